@@ -1,0 +1,187 @@
+#pragma once
+// All of talverin's state for one run: the settings and lists of the control
+// file, the well set the search grows, and the judgement of the latest trial.
+// Filled at set-up, sized from the control file, kept until the program ends.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/file_handle.h"
+
+// Control file format levels 2.1 .. 2.6, held as tenths (21 .. 26).
+using FormatLevel = int;
+
+inline constexpr int kZoneLimit = 1000;  // zone numbers lie in 0..999
+
+struct ControlSettings {
+  FormatLevel formatLevel = 21;
+  int mode = 0;
+  int maxRateRuns = 0;
+  int maxWells = 0;
+  int polishFlag = 0;
+  double rateIncrement = 0.0;
+  double rateDecrement = 0.0;
+  int rankEachIteration = 0;
+  int lockOutCaptured = 0;
+  double requiredPercent = 0.0;
+  int restart = 0;
+  int quietModels = 0;
+  int deleteZeroCapture = 0;
+  int stopOnCaptureDrop = 0;
+  int minColumnsApart = 0;
+  int minRowsApart = 0;
+  int reinject = 0;
+  int sameZoneCapture = 0;
+  int minCellsBetweenPatterns = 0;
+  std::string wellFileName;
+  std::string drawdownFileName;
+  double mapSymbolSize = 0.0;
+};
+
+struct ModelGrid {
+  int rows = 0;
+  int columns = 0;
+  int layers = 0;
+  double dryCellValue = 0.0;
+  std::vector<int> legalSites;  // Mode 2: layers x rows x columns, layer 1 first
+};
+
+struct CandidateWell {
+  int topLayer = 0;  // 0 marks a candidate removed from the search
+  int bottomLayer = 0;
+  int row = 0;
+  int column = 0;
+  std::vector<double> layerRates;  // `layers` slots, slot 0 for the top layer
+  double rate = 0.0;
+  double baseRate = 0.0;
+  double minRate = 0.0;
+  double maxRate = 0.0;
+  double maxDrawdown = 0.0;
+  double weight = 0.0;
+  int zone = 1;
+  double captureScore = 0.0;
+};
+
+// One entry of the well set. In Mode 2 only topLayer (the well's layer), row,
+// column, rate, minRate, maxRate, maxDrawdown and capturedCount are used.
+struct WellSetEntry {
+  int topLayer = 0;
+  int bottomLayer = 0;
+  int row = 0;
+  int column = 0;
+  double rate = 0.0;
+  double baseRate = 0.0;
+  std::vector<double> layerRates;  // `layers` slots
+  double minRate = 0.0;
+  double maxRate = 0.0;
+  double maxDrawdown = 0.0;
+  double weight = 0.0;
+  int zone = 1;
+  int capturedCount = 0;
+};
+
+// Given wells are the first givenCount entries of the well set.
+using GivenWell = WellSetEntry;
+
+struct WellSet {
+  std::vector<WellSetEntry> entries;  // capacity fixed at set-up
+  int used = 0;                       // entries in the current system
+};
+
+struct PatternWell {
+  int layer = 0;
+  int rowOffset = 0;
+  int columnOffset = 0;
+  double rate = 0.0;
+  double minRate = 0.0;
+  double maxRate = 0.0;
+  double maxDrawdown = 0.0;
+};
+
+struct CaptureCell {
+  int layer = 0;
+  int row = 0;
+  int column = 0;
+};
+
+struct OtherWell {
+  int layer = 0;
+  int row = 0;
+  int column = 0;
+  double rate = 0.0;
+};
+
+struct InjectionWell {
+  int layer = 0;
+  int row = 0;
+  int column = 0;
+  double maxDrawup = 0.0;
+  double proportion = 1.0;
+  int zone = 1;
+};
+
+struct Particle {
+  double x = 0.0;
+  double y = 0.0;
+  int row = 0;
+  int column = 0;
+  int layer = 0;
+  double weight = 0.0;
+  double travelTime = 0.0;
+  int zone = 1;
+  int captured = 0;
+  int satisfied = 0;
+  double lastTravelTime = 0.0;
+};
+
+struct DrawdownConstraint {
+  int row = 0;
+  int column = 0;
+  int layer = 0;
+  double maxDrawdown = 0.0;
+};
+
+struct TrialResult {
+  double minTravelTime = 1000000.0;
+  double maxTravelTime = 0.0;
+  double meanTravelTime = 0.0;
+  double notCapturedWeight = 0.0;
+  bool allCaptured = true;
+  double capturedPercent = 0.0;
+};
+
+struct TalverinState {
+  ControlSettings settings;
+  ModelGrid grid;
+
+  std::vector<CandidateWell> candidates;  // candidateTotal = candidates.size()
+  int candidateTotal = 0;
+  int priority2Count = 0;
+  int candidateCount = 0;
+  int givenCount = 0;
+  WellSet wellSet;
+
+  std::vector<PatternWell> patternWells;
+  std::vector<CaptureCell> captureCells;
+  std::vector<OtherWell> otherWells;
+  std::vector<InjectionWell> injectionWells;
+  std::vector<Particle> particles;
+  std::vector<DrawdownConstraint> constraints;
+
+  int maxZone = 1;
+  std::vector<int> zoneCandidateCount;  // zones 0..maxZone, Mode 1
+  std::array<double, kZoneLimit> zoneExtracted{};
+
+  std::vector<float> captureStatusGrid;  // rows x columns
+  std::vector<double> travelTimeGrid;    // rows x columns
+  std::vector<int> patternOrigins;       // rows x columns, Mode 2
+
+  double totalWeight = 0.0;
+  std::array<int, 7> percentileIndex{};  // 1, 5, 25, 50, 75, 95, 99 percent
+
+  TrialResult trialResult;
+
+  FileHandle reportFile;   // talverin.out
+  FileHandle summaryFile;  // TalveSummary.out
+};
