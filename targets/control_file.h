@@ -1,0 +1,35 @@
+#pragma once
+// Reading of keldoran.dat: the head of the file at start-up, and the drawdown,
+// budget and concentration blocks when their kind is processed. Every function
+// returns the exit status when the run has to end, or nothing to go on.
+#include <cstdio>
+#include <optional>
+
+#include "targets/keldoran_types.h"
+
+inline constexpr char kControlFileName[] = "keldoran.dat";
+inline constexpr char kControlFileNameUpper[] = "KELDORAN.DAT";
+
+// Reads the open control file from its header line through the gradient
+// targets: grid, coordinates, head targets (into heads) and the counts of the
+// later kinds.
+std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings, TargetGrid& grid,
+                                   std::vector<Target>& heads,
+                                   std::vector<GradientTarget>& gradients);
+
+// Drawdown block: the drawdown-save file name and the drawdown targets.
+std::optional<int> readDrawdownBlock(std::FILE* control, const TargetSettings& settings,
+                                     std::string& drawdownFile, std::vector<Target>& drawdowns);
+
+// One budget target; number is its 1-based position, for messages.
+std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& settings, int number,
+                                    BudgetTarget& budget);
+
+// Concentration block: its three settings, the targets and the file name.
+std::optional<int> readConcentrationBlock(std::FILE* control, TargetSettings& settings,
+                                          std::vector<Target>& concentrations,
+                                          std::string& concentrationFile);
+
+// Checks that every gradient target names head targets 1..headTargetCount.
+std::optional<int> checkGradientTargets(const TargetSettings& settings,
+                                        const std::vector<GradientTarget>& gradients);

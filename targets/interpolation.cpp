@@ -1,0 +1,189 @@
+#include "targets/interpolation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Index i of the bracket [i, i+1] holding v in strictly ascending coords:
+// the node equal to v, or the last node below it; the last node is moved back
+// by one so that both bracket nodes exist. -1 when v is outside or not a number.
+long bracketIndex(const std::vector<double>& coords, std::size_t count, double v) {
+  if (count < 2) return -1;
+  if (!(v >= coords[0]) || !(v <= coords[count - 1])) return -1;
+  const auto end = coords.begin() + static_cast<long>(count);
+  long i = static_cast<long>(std::upper_bound(coords.begin(), end, v) - coords.begin()) - 1;
+  if (i >= static_cast<long>(count) - 1) i = static_cast<long>(count) - 2;
+  return i;
+}
+
+bool isInactive(const TargetSettings& settings, double value) {
+  return std::fabs(value - settings.noFlowValue) < kInactiveTolerance ||
+         std::fabs(value - settings.dryValue) < kInactiveTolerance;
+}
+
+}  // namespace
+
+GridPoint locatePoint(const TargetSettings& settings, const TargetGrid& grid, double x, double y) {
+  GridPoint point;
+  const std::size_t columns = static_cast<std::size_t>(std::max(settings.columns, 0));
+  const long i = bracketIndex(grid.columnCoordinates, columns, x);
+  if (i < 0) return point;
+  const auto& xs = grid.columnCoordinates;
+  point.column = static_cast<std::size_t>(i);
+  point.c = (x - xs[point.column]) / (xs[point.column + 1] - xs[point.column]);
+  if (settings.rows > 1) {
+    const std::size_t rows = static_cast<std::size_t>(settings.rows);
+    const long m = bracketIndex(grid.rowCoordinates, rows, y);
+    if (m < 0) return point;
+    const auto& ys = grid.rowCoordinates;
+    const std::size_t mm = static_cast<std::size_t>(m);
+    // Row coordinate k belongs to model row rows - k, array row rows - k - 1.
+    point.lowerRow = rows - mm - 1;
+    point.upperRow = rows - mm - 2;
+    point.d = (y - ys[mm]) / (ys[mm + 1] - ys[mm]);
+  } else {
+    point.lowerRow = 0;
+    point.upperRow = 0;
+    point.d = 0.0;
+  }
+  point.inside = true;
+  return point;
+}
+
+double interpolateLocated(const TargetSettings& settings, const GridPoint& point,
+                          const float* layerValues) {
+  if (!point.inside) return settings.noFlowValue;
+  const std::size_t columns = static_cast<std::size_t>(settings.columns);
+  const float* lower = layerValues + point.lowerRow * columns + point.column;
+  const float* upper = layerValues + point.upperRow * columns + point.column;
+  const double p00 = lower[0];
+  const double p10 = lower[1];
+  const double p01 = upper[0];
+  const double p11 = upper[1];
+  if (isInactive(settings, p00) || isInactive(settings, p10) || isInactive(settings, p01) ||
+      isInactive(settings, p11)) {
+    return settings.noFlowValue;
+  }
+  const double c = point.c;
+  const double d = point.d;
+  return p00 * (1.0 - c) * (1.0 - d) + p10 * c * (1.0 - d) + p01 * (1.0 - c) * d + p11 * c * d;
+}
+
+double interpolateAt(const TargetSettings& settings, const TargetGrid& grid, double x, double y,
+                     const float* layerValues) {
+  return interpolateLocated(settings, locatePoint(settings, grid, x, y), layerValues);
+}
+
+void indexTargets(const TargetSettings& settings, const TargetGrid& grid, TargetTable& table) {
+  table.points.clear();
+  table.byLayer.clear();
+  table.bySecondLayer.clear();
+  table.points.reserve(table.targets.size());
+  for (std::size_t k = 0; k < table.targets.size(); ++k) {
+    const Target& target = table.targets[k];
+    table.points.push_back(locatePoint(settings, grid, target.x, target.y));
+    table.byLayer[target.layer].push_back(static_cast<int>(k));
+    if (target.isDifference != 0) table.bySecondLayer[target.secondLayer].push_back(static_cast<int>(k));
+  }
+}
+
+void recordLayer(const TargetSettings& settings, const TargetGrid& grid, TargetTable& table,
+                 SeriesKind kind, int layer, double time, int step) {
+  const float* values = grid.layerValues.data();
+  const auto first = table.byLayer.find(layer);
+  const auto second = table.bySecondLayer.find(layer);
+  if (kind == SeriesKind::SteadyState) {
+    if (first != table.byLayer.end()) {
+      for (const int k : first->second) {
+        table.targets[k].computed = interpolateLocated(settings, table.points[k], values);
+      }
+    }
+    if (second != table.bySecondLayer.end()) {
+      for (const int k : second->second) {
+        table.targets[k].computedSecond = interpolateLocated(settings, table.points[k], values);
+      }
+    }
+    return;
+  }
+  if (step < 0) return;
+  const std::size_t s = static_cast<std::size_t>(step);
+  double recordTime = time;
+  if (kind == SeriesKind::Transient && step == settings.savedTimes - 1 && settings.savedTimes > 1) {
+    recordTime = time + kLastTimeRaise;
+  }
+  if (first != table.byLayer.end()) {
+    for (const int k : first->second) {
+      Target& target = table.targets[k];
+      if (s >= target.values.size() || s >= target.times.size()) continue;
+      target.values[s] = interpolateLocated(settings, table.points[k], values);
+      target.times[s] = recordTime;
+    }
+  }
+  if (kind == SeriesKind::Transient && second != table.bySecondLayer.end()) {
+    for (const int k : second->second) {
+      Target& target = table.targets[k];
+      if (s >= target.secondValues.size()) continue;
+      target.secondValues[s] = interpolateLocated(settings, table.points[k], values);
+    }
+  }
+}
+
+void interpolateInTime(Target& target, int n) {
+  const std::size_t count = std::min<std::size_t>(
+      static_cast<std::size_t>(std::max(n, 0)), std::min(target.times.size(), target.values.size()));
+  const bool difference = target.isDifference != 0 && target.secondValues.size() >= count;
+  std::size_t j = 0;
+  while (j < count && !(target.time <= target.times[j])) ++j;
+  if (j == count) return;
+  if (j == 0) {
+    target.computed = target.values[0];
+    if (difference) target.computed -= target.secondValues[0];
+    return;
+  }
+  const double dt = target.times[j] - target.times[j - 1];
+  if (!(std::fabs(dt) > kSmallest)) {
+    target.computed = 0.0;
+    return;
+  }
+  const double r = (target.time - target.times[j - 1]) / dt;
+  target.computed = target.values[j - 1] + r * (target.values[j] - target.values[j - 1]);
+  if (difference) {
+    const double second =
+        target.secondValues[j - 1] + r * (target.secondValues[j] - target.secondValues[j - 1]);
+    target.computed -= second;
+  }
+}
+
+void applyHeadDifferences(std::vector<Target>& targets) {
+  for (Target& target : targets) {
+    if (target.isDifference != 0) target.computed -= target.computedSecond;
+  }
+}
+
+PlaneGradient planeGradient(double h1, double x1, double y1, double h2, double x2, double y2,
+                            double h3, double x3, double y3) {
+  PlaneGradient result;
+  const double det = x1 * y2 - x2 * y1 + x3 * y1 - x1 * y3 + x2 * y3 - x3 * y2;
+  if (det == 0.0) return result;
+  const double w = -1.0 / det;
+  const double gx = w * (h1 * (y2 - y3) + h2 * (y3 - y1) + h3 * (y1 - y2));
+  const double gy = w * (h1 * (x3 - x2) + h2 * (x1 - x3) + h3 * (x2 - x1));
+  result.magnitude = std::sqrt(gx * gx + gy * gy);
+  if (gx > 0.0) {
+    result.direction = std::atan(gy / gx) * kDegreesPerRadian;
+    if (gy < 0.0) result.direction += 360.0;
+  } else if (gx < 0.0) {
+    result.direction = std::atan(gy / gx) * kDegreesPerRadian + 180.0;
+  } else {
+    result.direction = gy > 0.0 ? 90.0 : 270.0;
+  }
+  result.defined = std::isfinite(result.magnitude) && std::isfinite(result.direction);
+  return result;
+}
+
+double transformConcentration(double computed, bool logTransform) {
+  double value = computed < 0.0 ? 0.0 : computed;
+  if (logTransform) value = std::fabs(value) < kSmallest ? kLogOfNothing : std::log10(value);
+  return value;
+}

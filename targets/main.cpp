@@ -1,0 +1,3 @@
+#include "targets/keldoran_run.h"
+
+int main(int argc, char** argv) { return runKeldoran(argc, argv); }
