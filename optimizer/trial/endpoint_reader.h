@@ -1,0 +1,30 @@
+#pragma once
+// The MODPATH endpoint file as the evaluations read it: one record per
+// particle, in particle order, from the first line on. A record is read in
+// free format as four integers (zone code, end column, end row, end layer),
+// five reals (the fifth is the travel time), and the rest of its line skipped.
+#include <cstdio>
+
+#include "common/file_handle.h"
+#include "optimizer/input/talverin_state.h"
+
+inline constexpr char kEndpointFileName[] = "endpoint";
+
+struct EndpointRecord {
+  int column = 0;
+  int row = 0;
+  int layer = 0;
+  double travelTime = 0.0;
+};
+
+// Opens "endpoint" for reading with a large buffer; ends the program with
+// "\n ** ERROR ** Unable to Open Endpoint file" (exit status 0) when it cannot.
+FileHandle openEndpointFile();
+
+// False when one of the four leading integers could not be read (end of file):
+// the reading of the file stops there. The real fields are not tested.
+bool readEndpointRecord(std::FILE* endpoint, EndpointRecord& record);
+
+// Console and report warning when the file held fewer records than particles
+// (as after a failed MODPATH run); nothing when all were read.
+void warnIfEndpointShort(TalverinState& state, int recordsRead);

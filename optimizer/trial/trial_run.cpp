@@ -1,0 +1,80 @@
+#include "optimizer/trial/trial_run.h"
+
+#include <cstdio>
+
+#include "optimizer/trial/console_stop.h"
+#include "optimizer/trial/well_file.h"
+
+namespace {
+
+constexpr char kWellFileError[] = "\n ** ERROR ** Unable to Open Well File";
+
+FileHandle createWellFile(const char* name) {
+  FileHandle file(name, "w");
+  if (!file) stopWithMessage(kWellFileError, 0);
+  return file;
+}
+
+void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
+  switch (kind) {
+    case TrialKind::Candidate:
+      if (flowStatus != 0) std::printf("\n Error Running MODFLOW (%d)", flowStatus);
+      if (trackingStatus != 0) std::printf("\n Error Running MODPATH (%d)", trackingStatus);
+      break;
+    case TrialKind::Rate:
+    case TrialKind::Polish:
+    case TrialKind::Final:
+    case TrialKind::LockOutMode2:
+      if (trackingStatus != 0) std::printf("Error running MODPATH (%d)", trackingStatus);
+      break;
+    case TrialKind::LockOut:
+    case TrialKind::CandidateMode2:
+    case TrialKind::RateMode2:
+    case TrialKind::FinalMode2:
+      break;
+  }
+}
+
+}  // namespace
+
+OpenTrial beginTrial(TalverinState& state, const TrialRequest& request) {
+  if (isFinalTrial(request.kind)) {
+    FileHandle listing = createWellFile(kDesignListingName);
+    writeWellLines(listing.get(), state, request, true);
+  }
+  writeStatusFile(state, request);
+  OpenTrial trial;
+  trial.request = request;
+  trial.wellFile = createWellFile(state.settings.wellFileName.c_str());
+  return trial;
+}
+
+TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial, const ModelPrograms& programs) {
+  TrialOutcome outcome;
+  const TrialRequest& request = trial.request;
+  if (!trial.wellFile) trial.wellFile = createWellFile(state.settings.wellFileName.c_str());
+  const WellFileTotals totals = writeWellLines(trial.wellFile.get(), state, request, false);
+  trial.wellFile.close();
+  outcome.wellLines = totals.lineCount;
+  outcome.extractionTotal = totals.extraction;
+  outcome.injectionTotal = totals.injection;
+
+  if (request.kind == TrialKind::Rate || request.kind == TrialKind::RateMode2) {
+    const int n = request.wellCount < static_cast<int>(state.wellSet.entries.size())
+                      ? request.wellCount
+                      : static_cast<int>(state.wellSet.entries.size());
+    for (int i = 0; i < n; ++i) state.wellSet.entries[static_cast<std::size_t>(i)].capturedCount = 0;
+  }
+
+  const bool quiet = state.settings.quietModels != 0;
+  outcome.flowStatus = runModelProgram(programs.flow, quiet);
+  outcome.trackingStatus = runModelProgram(programs.tracking, quiet);
+  reportExitStatuses(request.kind, outcome.flowStatus, outcome.trackingStatus);
+  return outcome;
+}
+
+TrialOutcome runTrial(TalverinState& state, const TrialRequest& request,
+                      const ModelPrograms& programs) {
+  OpenTrial trial = beginTrial(state, request);
+  return finishTrial(state, trial, programs);
+}
