@@ -14,6 +14,7 @@ struct ModelGeometry {
   std::vector<double> bottom;    // layers x rows x columns
   std::vector<int> ibound;       // layers x rows x columns (<0 constant head, 0 inactive)
   std::vector<int> layerType;    // layers: 0 confined, > 0 convertible
+                                 // (BCF6: its LAYCON 1-3; LPF: 3, saturated to min(head, top))
   double hnoflo = 0.0;
   double hdry = 0.0;
 };

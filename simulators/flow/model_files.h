@@ -1,0 +1,89 @@
+#pragma once
+// The name file and the readers every package shares: array control records
+// (CONSTANT, INTERNAL, EXTERNAL, OPEN/CLOSE and the fixed-column form) and the
+// list records of the boundary packages.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simulators/flow/input_text.h"
+
+namespace tflow {
+
+struct NameEntry {
+  std::string type;  // upper case
+  int unit = 0;
+  std::string fileName;
+  std::string status;  // upper case, may be empty
+  int line = 0;
+};
+
+// A DATA(BINARY) file read as input, with its read position.
+struct BinaryInput {
+  std::string path;
+  std::vector<unsigned char> bytes;
+  std::size_t pos = 0;
+};
+
+struct ModelFiles {
+  std::string nameFile;
+  std::vector<NameEntry> entries;
+  // Input read through unit numbers goes on where the last read stopped.
+  std::map<int, std::shared_ptr<TextFile>> openedData;
+  std::map<int, std::shared_ptr<BinaryInput>> openedBinary;
+};
+
+// Reads the name file; throws InputError for an unknown type, a duplicate
+// unit, a missing LIST/DIS/BAS6 line or an unreadable file.
+void readNameFile(const std::string& path, ModelFiles& files);
+// Entry of a file type (first one), or null.
+const NameEntry* findEntry(const ModelFiles& files, const char* type);
+const NameEntry* findUnit(const ModelFiles& files, int unit);
+
+// One package input file being read.
+struct PackageInput {
+  ModelFiles* files = nullptr;
+  TextFile text;
+  int unit = 0;
+  bool freeFormat = false;  // the FREE option of BAS6
+  std::string name;         // package name for messages, e.g. "DIS"
+};
+
+// Opens the package file of the name-file entry.
+void openPackage(ModelFiles& files, const NameEntry& entry, bool freeFormat, PackageInput& input);
+
+[[noreturn]] void failLine(const PackageInput& input, const std::string& message);
+
+// Arrays; values are stored row by row, column fastest.
+void readRealArray1D(PackageInput& input, std::size_t count, double* values, const char* what);
+void readRealArray2D(PackageInput& input, int rows, int columns, double* values, const char* what);
+void readIntArray2D(PackageInput& input, int rows, int columns, int* values, const char* what);
+
+// Scalars of a header record: list-directed in free format, or 10-column
+// fields in fixed format, layout giving 'I' (I10) or 'R' (F10.0) per value.
+// Each call starts on a new line.
+void readRecord(PackageInput& input, const char* layout, double* values, const char* what);
+
+// Free-format records read token by token with missing values as 0.
+int tokenInt(PackageInput& input, TokenCursor& cursor, const char* what);
+double tokenReal(PackageInput& input, TokenCursor& cursor, const char* what);
+
+// One boundary-package list record: layer, row, column, values and aux values.
+struct ListRecord {
+  int layer = 0;
+  int row = 0;
+  int column = 0;
+  std::vector<double> values;
+  std::vector<double> aux;
+  int sourceLine = 0;
+};
+
+// Reads count list records with valueCount values each (after the optional
+// EXTERNAL/OPEN/CLOSE and SFAC lines); scaledValues marks (0-based) the values
+// that SFAC and an AUXSFAC aux multiply. Cells are checked against the grid.
+void readListRecords(PackageInput& input, int count, int valueCount,
+                     const std::vector<bool>& scaledValues, const std::vector<std::string>& auxNames,
+                     int layers, int rows, int columns, std::vector<ListRecord>& records);
+
+}  // namespace tflow
