@@ -1,0 +1,244 @@
+// A trial end to end with scripted stand-ins for the two model programs: the
+// command order, the files they see, quiet mode, the exit-status messages and
+// the evaluation of the endpoint file they leave.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "optimizer/trial/evaluations.h"
+#include "optimizer/trial/model_runner.h"
+#include "optimizer/trial/trial_run.h"
+#include "trial_test_support.h"
+
+using namespace trialtest;
+
+namespace {
+
+// Records the call, keeps a copy of the well file and status file it saw,
+// talks only when asked and exits with the status found in flow_status.
+constexpr char kFlowScript[] =
+    "#!/bin/sh\n"
+    "echo talvemod >> calls.log\n"
+    "n=$(wc -l < calls.log)\n"
+    "cp model.wel seen_$n.wel\n"
+    "cp MESSAGE.DAT seen_$n.msg\n"
+    "if [ -f chatty ]; then echo 'MODFLOW says hi'; fi\n"
+    "exit $(cat flow_status 2>/dev/null || echo 0)\n";
+
+// Records the call, leaves the prepared endpoint file when there is one.
+constexpr char kTrackingScript[] =
+    "#!/bin/sh\n"
+    "echo mptalve >> calls.log\n"
+    "if [ -f chatty ]; then echo 'MODPATH says hi'; fi\n"
+    "if [ -f prepared_endpoint ]; then cp prepared_endpoint endpoint; fi\n"
+    "exit $(cat track_status 2>/dev/null || echo 0)\n";
+
+void writeScript(const std::string& path, const char* text) {
+  writeFile(path, text);
+  ::chmod(path.c_str(), 0755);
+}
+
+void installStandIns() {
+  writeScript("talvemod.exe", kFlowScript);
+  writeScript("mptalve.exe", kTrackingScript);
+}
+
+TalverinState standInState() {
+  TalverinState s;
+  s.settings.wellFileName = "model.wel";
+  s.wellSet.entries = {mode1Well(1, 2, 5, 5, {-60, -40}, -100)};
+  s.captureCells = {CaptureCell{1, 9, 9}};
+  s.particles = {particle(1, 50), particle(1, 50), particle(1, 50)};
+  setTotals(s);
+  openReport(s);
+  return s;
+}
+
+TEST(TrialRun, ProgramsRunInOrderAndSeeTheFinishedFiles) {
+  ScratchDir dir;
+  installStandIns();
+  TalverinState s = standInState();
+  TrialRequest request;
+  request.kind = TrialKind::Rate;
+  request.wellCount = 1;
+  request.shownWell = 1;
+  request.shownRun = 1;
+  request.shownRunCount = 4;
+  const TrialOutcome outcome = runTrial(s, request);
+  EXPECT_EQ(outcome.flowStatus, 0);
+  EXPECT_EQ(outcome.trackingStatus, 0);
+  EXPECT_EQ(readFile("calls.log"), "talvemod\nmptalve\n");
+  EXPECT_EQ(readFile("seen_1.wel"),
+            "         2\n         2\n"
+            "         1         5         5     -60.0         0\n"
+            "         2         5         5     -40.0         0\n");
+  EXPECT_EQ(readFile("seen_1.msg"), "Well: 1 - Stage 2 - Run 1 of 4\n");
+}
+
+TEST(TrialRun, QuietModeDiscardsTheProgramsOutputAndEchoesTheStatusLine) {
+  for (int quiet : {0, 1}) {
+    ScratchDir dir;
+    installStandIns();
+    writeFile("chatty", "");
+    TalverinState s = standInState();
+    s.settings.quietModels = quiet;
+    TrialRequest request;
+    request.kind = TrialKind::LockOut;
+    request.wellCount = 1;
+    request.shownWell = 2;
+    const std::string console = captureStdout([&] { runTrial(s, request); });
+    if (quiet != 0) {
+      EXPECT_EQ(console, "Well: 2 - Locking Out Particles\n");
+    } else {
+      EXPECT_EQ(console, "MODFLOW says hi\nMODPATH says hi\n");
+    }
+  }
+}
+
+TEST(TrialRun, ExitStatusMessagesOfEveryKind) {
+  struct Case {
+    TrialKind kind;
+    const char* console;
+  };
+  const Case cases[] = {
+      {TrialKind::LockOut, ""},
+      {TrialKind::Candidate, "\n Error Running MODFLOW (3)\n Error Running MODPATH (5)"},
+      {TrialKind::Rate, "Error running MODPATH (5)"},
+      {TrialKind::Polish, "Error running MODPATH (5)"},
+      {TrialKind::Final, "Error running MODPATH (5)"},
+      {TrialKind::LockOutMode2, "Error running MODPATH (5)"},
+      {TrialKind::CandidateMode2, ""},
+      {TrialKind::RateMode2, ""},
+      {TrialKind::FinalMode2, ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    installStandIns();
+    writeFile("flow_status", "3\n");
+    writeFile("track_status", "5\n");
+    TalverinState s = standInState();
+    TrialRequest request;
+    request.kind = c.kind;
+    request.wellCount = 1;
+    TrialOutcome outcome;
+    const std::string console = captureStdout([&] { outcome = runTrial(s, request); });
+    EXPECT_EQ(console, c.console) << static_cast<int>(c.kind);
+    EXPECT_EQ(outcome.flowStatus, 3);
+    EXPECT_EQ(outcome.trackingStatus, 5);
+    EXPECT_EQ(readFile("calls.log"), "talvemod\nmptalve\n");  // a failure never stops the trial
+  }
+}
+
+TEST(TrialRun, CandidateStatusesAreReportedOnlyWhenNonZero) {
+  struct Case {
+    const char* flow;
+    const char* track;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"0", "0", ""},
+      {"2", "0", "\n Error Running MODFLOW (2)"},
+      {"0", "1", "\n Error Running MODPATH (1)"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    installStandIns();
+    writeFile("flow_status", c.flow);
+    writeFile("track_status", c.track);
+    TalverinState s = standInState();
+    s.candidates = {CandidateWell{}};
+    TrialRequest request;
+    request.kind = TrialKind::Candidate;
+    request.candidate = 0;
+    EXPECT_EQ(captureStdout([&] { runTrial(s, request); }), c.console);
+  }
+}
+
+TEST(TrialRun, RateTrialJudgedFromTheEndpointFileTheTrackerLeaves) {
+  ScratchDir dir;
+  installStandIns();
+  writeFile("prepared_endpoint", endpointLine(5, 5, 2, 12.0) + endpointLine(9, 9, 1, 60.0) +
+                                     endpointLine(9, 9, 1, 7.0));
+  TalverinState s = standInState();
+  s.settings.requiredPercent = 60.0;
+  TrialRequest request;
+  request.kind = TrialKind::Rate;
+  request.wellCount = 1;
+  runTrial(s, request);
+  evaluateFull(s, 1, FullEvaluation::RateTrial);
+  EXPECT_EQ(s.particles[0].captured, 1);
+  EXPECT_EQ(s.particles[1].satisfied, 0);  // late in the capture cell
+  EXPECT_EQ(s.particles[2].satisfied, 1);
+  EXPECT_EQ(s.wellSet.entries[0].capturedCount, 1);
+  EXPECT_EQ(closeReport(s), "\n ## Greater than 66.666667 percent particles removed **");
+}
+
+TEST(TrialRun, MissingEndpointFileAfterAFailedTracker) {
+  ScratchDir dir;
+  installStandIns();
+  writeFile("track_status", "1");
+  TalverinState s = standInState();
+  TrialRequest request;
+  request.kind = TrialKind::Rate;
+  request.wellCount = 1;
+  const ChildResult child = runInChild([&] {
+    runTrial(s, request);
+    evaluateFull(s, 1, FullEvaluation::RateTrial);
+  });
+  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.console, "Error running MODPATH (1)\n ** ERROR ** Unable to Open Endpoint file");
+}
+
+TEST(TrialRun, ProgramThatCannotBeStartedShowsAsNonZeroStatus) {
+  ScratchDir dir;
+  TalverinState s = standInState();
+  s.candidates = {CandidateWell{}};
+  TrialRequest request;
+  request.kind = TrialKind::Candidate;
+  request.candidate = 0;
+  const ModelPrograms missing{"talve_no_such_flow_program.exe", "talve_no_such_tracker.exe"};
+  TrialOutcome outcome;
+  const std::string console = captureStdout([&] { outcome = runTrial(s, request, missing); });
+  EXPECT_EQ(outcome.flowStatus, 127);
+  EXPECT_EQ(outcome.trackingStatus, 127);
+  EXPECT_EQ(console, "\n Error Running MODFLOW (127)\n Error Running MODPATH (127)");
+}
+
+TEST(ModelRunner, CommandLines) {
+  ScratchDir dir;
+  EXPECT_EQ(modelCommandLine("talvemod.exe", false), "talvemod.exe");
+  EXPECT_EQ(modelCommandLine("talvemod.exe", true), "talvemod.exe >/dev/null");
+  writeFile("talvemod.exe", "");
+  EXPECT_EQ(modelCommandLine("talvemod.exe", false), "./talvemod.exe");
+  EXPECT_EQ(modelCommandLine("talvemod.exe", true), "./talvemod.exe >/dev/null");
+  ::mkdir("mptalve.exe", 0755);  // a folder of that name is not the program
+  EXPECT_EQ(modelCommandLine("mptalve.exe", false), "mptalve.exe");
+  EXPECT_EQ(modelCommandLine("/opt/models/mf.exe", true), "/opt/models/mf.exe >/dev/null");
+  EXPECT_EQ(modelCommandLine("my model's.exe", false), "'my model'\\''s.exe'");
+}
+
+TEST(ModelRunner, ProgramOnPathIsFoundWhenNotInTheWorkingDirectory) {
+  ScratchDir dir;
+  ::mkdir("bin", 0755);
+  ::mkdir("work", 0755);
+  writeScript("bin/talvemod.exe", "#!/bin/sh\necho from-path > ran.txt\nexit 4\n");
+  const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir.path + "/bin:" + oldPath).c_str(), 1);
+  if (::chdir("work") != 0) FAIL();
+  const int status = runModelProgram("talvemod.exe", true);
+  if (::chdir("..") != 0) FAIL();
+  ::setenv("PATH", oldPath.c_str(), 1);
+  EXPECT_EQ(status, 4);
+  EXPECT_EQ(readFile("work/ran.txt"), "from-path\n");
+}
+
+TEST(ModelRunner, DecodesExitCodesAndSignals) {
+  EXPECT_EQ(decodeCommandStatus(std::system("exit 0")), 0);
+  EXPECT_EQ(decodeCommandStatus(std::system("exit 3")), 3);
+  EXPECT_EQ(decodeCommandStatus(std::system("kill -9 $$")), 128 + 9);
+  EXPECT_EQ(decodeCommandStatus(-1), -1);
+}
+
+}  // namespace
