@@ -1,0 +1,257 @@
+// Face flows and sink/source terms of the last saved step of a budget file.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/budget_file.h"
+#include "common/file_handle.h"
+#include "simulators/tracking/tracking_model.h"
+
+namespace {
+
+enum class TermKind { FlowRight, FlowFront, FlowLower, ConstantHead, TopBoundary, Internal };
+
+std::string trimmedUpper(const char* text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  const std::size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  const std::size_t last = out.find_last_not_of(' ');
+  return out.substr(first, last - first + 1);
+}
+
+TermKind classify(const std::string& name) {
+  if (name == "FLOW RIGHT FACE") return TermKind::FlowRight;
+  if (name == "FLOW FRONT FACE") return TermKind::FlowFront;
+  if (name == "FLOW LOWER FACE") return TermKind::FlowLower;
+  if (name == "CONSTANT HEAD") return TermKind::ConstantHead;
+  // Areal and river-bed exchanges enter or leave through the top of the cell.
+  if (name == "RECHARGE" || name == "DRAINS" || name == "RIVER LEAKAGE" ||
+      name == "HEAD DEP BOUNDS") {
+    return TermKind::TopBoundary;
+  }
+  return TermKind::Internal;  // wells, storage, anything else: spread through the cell
+}
+
+struct BudgetStep {
+  std::int32_t timeStep = 0;
+  std::int32_t stressPeriod = 0;
+  bool started = false;
+  bool haveRight = false;
+  bool haveFront = false;
+  bool haveLower = false;
+  std::vector<double> savedTerms;     // sum of all saved terms (+ into the aquifer)
+  std::vector<double> termMagnitude;  // sum of |term|, for the balance tolerance
+  std::vector<float> constantHead;
+  std::vector<std::uint8_t> constantHeadListed;
+};
+
+void resetStep(BudgetStep& step, TrackingModel& model) {
+  std::fill(step.savedTerms.begin(), step.savedTerms.end(), 0.0);
+  std::fill(step.termMagnitude.begin(), step.termMagnitude.end(), 0.0);
+  std::fill(step.constantHead.begin(), step.constantHead.end(), 0.0f);
+  std::fill(step.constantHeadListed.begin(), step.constantHeadListed.end(), 0);
+  std::fill(model.flowRight.begin(), model.flowRight.end(), 0.0f);
+  std::fill(model.flowFront.begin(), model.flowFront.end(), 0.0f);
+  std::fill(model.flowLower.begin(), model.flowLower.end(), 0.0f);
+  std::fill(model.topInflow.begin(), model.topInflow.end(), 0.0f);
+  std::fill(model.internalSink.begin(), model.internalSink.end(), 0.0f);
+  step.haveRight = step.haveFront = step.haveLower = false;
+}
+
+bool topFaceIsBoundary(const TrackingModel& model, std::int64_t c) {
+  const std::int64_t perLayer = static_cast<std::int64_t>(model.rows) * model.columns;
+  if (c < perLayer) return true;
+  return (model.flags[static_cast<std::size_t>(c - perLayer)] & kCellActive) == 0;
+}
+
+void addTerm(TermKind kind, const std::vector<float>& values, BudgetStep& step,
+             TrackingModel& model) {
+  const std::size_t n = values.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    const float v = values[c];
+    if (v == 0.0f) continue;
+    step.savedTerms[c] += v;
+    step.termMagnitude[c] += std::fabs(static_cast<double>(v));
+    if (kind == TermKind::ConstantHead) {
+      step.constantHead[c] += v;
+      step.constantHeadListed[c] = 1;
+    } else if (kind == TermKind::TopBoundary &&
+               topFaceIsBoundary(model, static_cast<std::int64_t>(c))) {
+      model.topInflow[c] += v;
+    } else if (v < 0.0f) {
+      model.internalSink[c] += v;
+    }
+  }
+}
+
+// Fills in sinks that the budget file does not name (a well package saved to
+// no unit, say) from each cell's balance, and marks sink and constant-head cells.
+void classifyCells(BudgetStep& step, double sinkTolerance, TrackingModel& model) {
+  const int nl = model.layers;
+  const int nr = model.rows;
+  const int nc = model.columns;
+  for (int k = 0; k < nl; ++k) {
+    for (int i = 0; i < nr; ++i) {
+      for (int j = 0; j < nc; ++j) {
+        const std::size_t c = static_cast<std::size_t>(model.index(k, i, j));
+        std::uint8_t& flags = model.flags[c];
+        if ((flags & kCellActive) == 0) continue;
+        // Face flows, + into the cell.
+        const double left = j > 0 ? model.flowRight[c - 1] : 0.0;
+        const double right = -static_cast<double>(model.flowRight[c]);
+        const double back = i > 0 ? model.flowFront[c - static_cast<std::size_t>(nc)] : 0.0;
+        const double front = -static_cast<double>(model.flowFront[c]);
+        const std::size_t perLayer = static_cast<std::size_t>(nr) * nc;
+        const double above = k > 0 ? model.flowLower[c - perLayer] : 0.0;
+        const double below = -static_cast<double>(model.flowLower[c]);
+        if (step.constantHeadListed[c] != 0 || (flags & kCellConstantHead) != 0) {
+          // Constant-head cells listed through the budget (CHD) count as boundaries too.
+          flags |= kCellConstantHead;
+          if (step.constantHead[c] < 0.0f) flags |= kCellDischarging;
+          continue;
+        }
+        const double faceNet = left + right + back + front + above + below;
+        const double throughflow = std::fabs(left) + std::fabs(right) + std::fabs(back) +
+                                   std::fabs(front) + std::fabs(above) + std::fabs(below) +
+                                   step.termMagnitude[c];
+        const double missing = -(faceNet + step.savedTerms[c]);
+        if (missing < 0.0 && -missing > sinkTolerance * throughflow) {
+          model.internalSink[c] += static_cast<float>(missing);
+        }
+        if (model.internalSink[c] < 0.0f) {
+          flags |= kCellSink;
+          // With the top-face boundary flows, does any face carry water out?
+          const double top = above + model.topInflow[c];
+          const double outflow = std::max(0.0, -left) + std::max(0.0, -right) +
+                                 std::max(0.0, -back) + std::max(0.0, -front) +
+                                 std::max(0.0, -top) + std::max(0.0, -below);
+          if (outflow <= 1.0e-6 * throughflow) flags |= kCellStrongSink;
+        }
+      }
+    }
+  }
+}
+
+std::string describeStep(const BudgetHeader& header) {
+  return "time step " + std::to_string(header.timeStep) + " of stress period " +
+         std::to_string(header.stressPeriod);
+}
+
+}  // namespace
+
+bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
+                         TrackingModel& model, std::string& error) {
+  FileHandle file(budgetPath.c_str(), "rb");
+  if (!file) {
+    error = "cannot open budget file " + budgetPath;
+    return false;
+  }
+  const std::size_t n = static_cast<std::size_t>(model.cellCount());
+  BudgetStep step;
+  step.savedTerms.assign(n, 0.0);
+  step.termMagnitude.assign(n, 0.0);
+  step.constantHead.assign(n, 0.0f);
+  step.constantHeadListed.assign(n, 0);
+  resetStep(step, model);
+  std::vector<float> values;
+  values.reserve(n);
+  int records = 0;
+  for (;;) {
+    const int c = std::getc(file.get());
+    if (c == EOF) break;
+    std::ungetc(c, file.get());
+    BudgetHeader header;
+    if (!readBudgetHeader(file.get(), header)) {
+      error = "budget file " + budgetPath + ": record " + std::to_string(records + 1) +
+              " has a truncated or unreadable header (not a MODFLOW-2005 budget file?)";
+      return false;
+    }
+    const std::string name = trimmedUpper(header.text);
+    if (header.columns != model.columns || header.rows != model.rows ||
+        std::abs(header.layers) != model.layers) {
+      error = "budget file " + budgetPath + ": term '" + name + "' is for a grid of " +
+              std::to_string(std::abs(header.layers)) + " layers, " +
+              std::to_string(header.rows) + " rows, " + std::to_string(header.columns) +
+              " columns, the model has " + std::to_string(model.layers) + ", " +
+              std::to_string(model.rows) + ", " + std::to_string(model.columns);
+      return false;
+    }
+    if (!step.started || header.timeStep != step.timeStep ||
+        header.stressPeriod != step.stressPeriod) {
+      // A later step replaces an earlier one: the last saved step is tracked.
+      if (step.started) resetStep(step, model);
+      step.started = true;
+      step.timeStep = header.timeStep;
+      step.stressPeriod = header.stressPeriod;
+    }
+    if (!readBudgetData(file.get(), header, values)) {
+      error = "budget file " + budgetPath + ": term '" + name + "' of " + describeStep(header) +
+              " is truncated";
+      return false;
+    }
+    if (values.size() != n) {
+      error = "budget file " + budgetPath + ": term '" + name + "' holds no cell values";
+      return false;
+    }
+    ++records;
+    switch (classify(name)) {
+      case TermKind::FlowRight:
+        std::copy(values.begin(), values.end(), model.flowRight.begin());
+        step.haveRight = true;
+        break;
+      case TermKind::FlowFront:
+        std::copy(values.begin(), values.end(), model.flowFront.begin());
+        step.haveFront = true;
+        break;
+      case TermKind::FlowLower:
+        std::copy(values.begin(), values.end(), model.flowLower.begin());
+        step.haveLower = true;
+        break;
+      case TermKind::ConstantHead:
+        addTerm(TermKind::ConstantHead, values, step, model);
+        break;
+      case TermKind::TopBoundary:
+        addTerm(TermKind::TopBoundary, values, step, model);
+        break;
+      case TermKind::Internal:
+        addTerm(TermKind::Internal, values, step, model);
+        break;
+    }
+  }
+  if (std::ferror(file.get())) {
+    error = "error reading budget file " + budgetPath;
+    return false;
+  }
+  if (records == 0) {
+    error = "budget file " + budgetPath + " holds no budget terms";
+    return false;
+  }
+  const char* missing = nullptr;
+  if (model.columns > 1 && !step.haveRight) missing = "FLOW RIGHT FACE";
+  if (model.rows > 1 && !step.haveFront) missing = "FLOW FRONT FACE";
+  if (model.layers > 1 && !step.haveLower) missing = "FLOW LOWER FACE";
+  if (missing != nullptr) {
+    error = "budget file " + budgetPath + " has no '" + missing + "' term in its last saved step";
+    return false;
+  }
+  // The last column, row and layer carry no face flow whatever the file says.
+  const int nl = model.layers;
+  const int nr = model.rows;
+  const int nc = model.columns;
+  for (int k = 0; k < nl; ++k) {
+    for (int i = 0; i < nr; ++i) {
+      model.flowRight[static_cast<std::size_t>(model.index(k, i, nc - 1))] = 0.0f;
+      if (i == nr - 1) {
+        for (int j = 0; j < nc; ++j) model.flowFront[static_cast<std::size_t>(model.index(k, i, j))] = 0.0f;
+      }
+      if (k == nl - 1) {
+        for (int j = 0; j < nc; ++j) model.flowLower[static_cast<std::size_t>(model.index(k, i, j))] = 0.0f;
+      }
+    }
+  }
+  classifyCells(step, sinkTolerance, model);
+  return true;
+}

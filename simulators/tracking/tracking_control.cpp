@@ -1,0 +1,272 @@
+#include "simulators/tracking/tracking_control.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/file_handle.h"
+
+namespace {
+
+struct ControlLine {
+  int number = 0;
+  std::vector<std::string> tokens;
+};
+
+// Longest line accepted; anything longer is refused rather than truncated.
+constexpr std::size_t kMaxLineChars = 4096;
+
+bool readLine(std::FILE* stream, std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  int c = std::getc(stream);
+  if (c == EOF) return false;
+  while (c != EOF && c != '\n') {
+    if (line.size() < kMaxLineChars) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      tooLong = true;
+    }
+    c = std::getc(stream);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// Blank-, tab- or comma-separated tokens; a quoted token may hold blanks; a
+// token that starts with '#' or '!' begins a comment running to the line end.
+bool splitTokens(const std::string& line, std::vector<std::string>& tokens) {
+  tokens.clear();
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == ',') {
+      ++i;
+      continue;
+    }
+    if (c == '#' || c == '!') break;
+    if (c == '\'' || c == '"') {
+      const std::size_t close = line.find(c, i + 1);
+      if (close == std::string::npos) return false;
+      tokens.push_back(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',') ++i;
+    tokens.push_back(line.substr(start, i - start));
+  }
+  return true;
+}
+
+bool parseReal(const std::string& token, double& value) {
+  if (token.empty()) return false;
+  std::string text = token;
+  // Fortran-style exponents (1.5D3) are common in model input.
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'E';
+  }
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' && errno != ERANGE && std::isfinite(value);
+}
+
+bool parseInt(const std::string& token, int& value) {
+  if (token.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long parsed = std::strtol(token.c_str(), &end, 10);
+  if (end == nullptr || *end != '\0' || errno == ERANGE) return false;
+  if (parsed < -2147483647L || parsed > 2147483647L) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+bool isNumber(const std::string& token) {
+  double ignored = 0.0;
+  return parseReal(token, ignored);
+}
+
+std::string upper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+struct Parser {
+  std::string path;
+  std::vector<ControlLine> lines;
+  std::size_t next = 0;
+  std::string* error = nullptr;
+
+  bool fail(int line, const std::string& message) {
+    *error = path + " line " + std::to_string(line) + ": " + message;
+    return false;
+  }
+};
+
+bool parseParticleLine(Parser& p, const ControlLine& line, ParticleStart& start) {
+  if (line.tokens.size() != 6) {
+    return p.fail(line.number,
+                  "a particle line needs 6 values (layer row column x y z), found " +
+                      std::to_string(line.tokens.size()));
+  }
+  if (!parseInt(line.tokens[0], start.layer) || !parseInt(line.tokens[1], start.row) ||
+      !parseInt(line.tokens[2], start.column)) {
+    return p.fail(line.number, "layer, row and column of a particle must be whole numbers");
+  }
+  if (start.layer < 1 || start.row < 1 || start.column < 1) {
+    return p.fail(line.number, "layer, row and column of a particle start at 1");
+  }
+  double* local[3] = {&start.localX, &start.localY, &start.localZ};
+  for (int k = 0; k < 3; ++k) {
+    const std::string& token = line.tokens[static_cast<std::size_t>(3 + k)];
+    if (!parseReal(token, *local[k])) {
+      return p.fail(line.number, "'" + token + "' is not a number");
+    }
+    if (*local[k] < 0.0 || *local[k] > 1.0) {
+      return p.fail(line.number, "local coordinates must lie between 0 and 1");
+    }
+  }
+  return true;
+}
+
+bool parseLines(Parser& p, TrackingControl& control) {
+  bool sawPorosity = false;
+  bool sawParticles = false;
+  while (p.next < p.lines.size()) {
+    const ControlLine& line = p.lines[p.next++];
+    const std::string key = upper(line.tokens[0]);
+    const std::size_t argCount = line.tokens.size() - 1;
+    auto oneArgument = [&](const char* what) {
+      if (argCount != 1) {
+        return p.fail(line.number, key + " takes one value: " + what);
+      }
+      return true;
+    };
+    if (key == "NAMEFILE" || key == "NAME") {
+      if (!oneArgument("the flow model's name file")) return false;
+      control.nameFile = line.tokens[1];
+    } else if (key == "BUDGET") {
+      if (!oneArgument("the cell-by-cell budget file")) return false;
+      control.budgetFile = line.tokens[1];
+    } else if (key == "HEADS") {
+      if (!oneArgument("the head file")) return false;
+      control.headFile = line.tokens[1];
+    } else if (key == "POROSITY") {
+      if (sawPorosity) return p.fail(line.number, "POROSITY given twice");
+      sawPorosity = true;
+      control.porosity.clear();
+      // Values on this line and on any following lines until the next keyword.
+      const ControlLine* current = &line;
+      std::size_t first = 1;
+      for (;;) {
+        for (std::size_t t = first; t < current->tokens.size(); ++t) {
+          double value = 0.0;
+          if (!parseReal(current->tokens[t], value)) {
+            return p.fail(current->number, "'" + current->tokens[t] + "' is not a porosity");
+          }
+          if (!(value > 0.0 && value <= 1.0)) {
+            return p.fail(current->number, "porosity must be above 0 and at most 1");
+          }
+          control.porosity.push_back(value);
+        }
+        if (p.next >= p.lines.size() || !isNumber(p.lines[p.next].tokens[0])) break;
+        current = &p.lines[p.next++];
+        first = 0;
+      }
+      if (control.porosity.empty()) return p.fail(line.number, "POROSITY needs at least one value");
+    } else if (key == "WEAKSINKS") {
+      if (!oneArgument("STOP or PASS")) return false;
+      const std::string rule = upper(line.tokens[1]);
+      if (rule == "STOP") {
+        control.weakSinks = WeakSinkRule::Stop;
+      } else if (rule == "PASS") {
+        control.weakSinks = WeakSinkRule::Pass;
+      } else {
+        return p.fail(line.number, "WEAKSINKS must be STOP or PASS, not '" + line.tokens[1] + "'");
+      }
+    } else if (key == "MAXTIME") {
+      if (!oneArgument("the tracking time limit")) return false;
+      if (upper(line.tokens[1]) == "NONE") {
+        control.maxTime = 0.0;
+      } else if (!parseReal(line.tokens[1], control.maxTime) || control.maxTime <= 0.0) {
+        return p.fail(line.number, "MAXTIME must be a positive number or NONE");
+      }
+    } else if (key == "SINKTOLERANCE") {
+      if (!oneArgument("a share of the cell throughflow")) return false;
+      if (!parseReal(line.tokens[1], control.sinkTolerance) || control.sinkTolerance < 0.0 ||
+          control.sinkTolerance >= 1.0) {
+        return p.fail(line.number, "SINKTOLERANCE must be at least 0 and below 1");
+      }
+    } else if (key == "PARTICLES") {
+      if (sawParticles) return p.fail(line.number, "PARTICLES given twice");
+      sawParticles = true;
+      int expected = -1;
+      if (argCount > 1) return p.fail(line.number, "PARTICLES takes at most one value: the count");
+      if (argCount == 1 && (!parseInt(line.tokens[1], expected) || expected < 0)) {
+        return p.fail(line.number, "the particle count must be a whole number of at least 0");
+      }
+      while (p.next < p.lines.size() && isNumber(p.lines[p.next].tokens[0])) {
+        const ControlLine& particleLine = p.lines[p.next++];
+        ParticleStart start;
+        if (!parseParticleLine(p, particleLine, start)) return false;
+        control.particles.push_back(start);
+      }
+      if (p.next < p.lines.size() && upper(p.lines[p.next].tokens[0]) == "END") ++p.next;
+      if (expected >= 0 && static_cast<std::size_t>(expected) != control.particles.size()) {
+        return p.fail(line.number, "PARTICLES announces " + std::to_string(expected) +
+                                       " particles but " +
+                                       std::to_string(control.particles.size()) + " follow");
+      }
+    } else if (isNumber(line.tokens[0])) {
+      return p.fail(line.number, "numbers where a keyword was expected");
+    } else {
+      return p.fail(line.number, "unknown keyword '" + line.tokens[0] + "'");
+    }
+  }
+  if (control.nameFile.empty()) return p.fail(static_cast<int>(p.lines.size()), "NAMEFILE is missing");
+  if (control.budgetFile.empty()) return p.fail(static_cast<int>(p.lines.size()), "BUDGET is missing");
+  if (!sawPorosity) return p.fail(static_cast<int>(p.lines.size()), "POROSITY is missing");
+  if (!sawParticles) return p.fail(static_cast<int>(p.lines.size()), "PARTICLES is missing");
+  return true;
+}
+
+}  // namespace
+
+bool readTrackingControl(const std::string& path, TrackingControl& control, std::string& error) {
+  control = TrackingControl{};
+  FileHandle file(path.c_str(), "rb");
+  if (!file) {
+    error = "cannot open control file " + path;
+    return false;
+  }
+  Parser parser;
+  parser.path = path;
+  parser.error = &error;
+  std::string text;
+  bool tooLong = false;
+  int number = 0;
+  while (readLine(file.get(), text, tooLong)) {
+    ++number;
+    if (tooLong) return parser.fail(number, "line longer than 4096 characters");
+    ControlLine line;
+    line.number = number;
+    if (!splitTokens(text, line.tokens)) return parser.fail(number, "unclosed quote");
+    if (line.tokens.empty()) continue;
+    parser.lines.push_back(std::move(line));
+  }
+  if (std::ferror(file.get())) {
+    error = "error reading control file " + path;
+    return false;
+  }
+  if (parser.lines.empty()) {
+    error = path + ": the control file holds no keywords";
+    return false;
+  }
+  return parseLines(parser, control);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The tracker's control file (mptalve.dat): which flow model and output files to
+// read, porosity, the weak-sink rule, the tracking time limit and the particles.
+// Plain text, one keyword per line, free format; see docs/mptalve.md.
+#include <string>
+#include <vector>
+
+enum class WeakSinkRule { Stop, Pass };
+
+struct ParticleStart {
+  int layer = 0;  // 1-based, as in MODFLOW
+  int row = 0;
+  int column = 0;
+  double localX = 0.5;  // 0 at the left (column J-1) face
+  double localY = 0.5;  // 0 at the front (row I+1) face
+  double localZ = 0.5;  // 0 at the cell bottom, 1 at the saturated top
+};
+
+struct TrackingControl {
+  std::string nameFile;
+  std::string budgetFile;
+  std::string headFile;                 // empty: none named
+  std::vector<double> porosity;         // 1 value, one per layer, or one per cell
+  WeakSinkRule weakSinks = WeakSinkRule::Stop;
+  double maxTime = 0.0;                 // <= 0: no limit
+  double sinkTolerance = 1.0e-3;        // share of a cell's throughflow
+  std::vector<ParticleStart> particles;
+};
+
+// Reads the control file. On failure returns false with a one-line message
+// naming the file and line.
+bool readTrackingControl(const std::string& path, TrackingControl& control, std::string& error);

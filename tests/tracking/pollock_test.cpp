@@ -1,0 +1,188 @@
+// Particle paths and travel times against closed-form answers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "simulators/tracking/pollock.h"
+#include "tests/tracking/flow_fixture.h"
+
+namespace {
+
+constexpr double kPorosity = 0.25;
+
+enum class Direction { PlusX, MinusX, TowardRowOne, TowardLastRow };
+
+struct UniformCase {
+  const char* label;
+  Direction direction;
+  BudgetForm form;
+  bool convertible;  // saturated thickness from the heads, below the cell top
+};
+
+// One layer, 7 rows x 9 columns of unequal widths, 10 m thick; a constant
+// flow per unit width U enters through a constant-head line on one side and
+// leaves through the opposite one.
+struct UniformField {
+  FlowFixture fixture;
+  std::vector<float> heads;
+  double saturated = 10.0;
+  double flowPerWidth = 3.0;  // m2/d through the saturated thickness
+};
+
+UniformField makeUniform(Direction direction, bool convertible) {
+  UniformField u;
+  u.fixture = makeFixture(1, {10, 20, 15, 5, 30, 10, 25, 20, 10}, {12, 8, 20, 10, 15, 5, 10}, 50.0, 10.0);
+  FlowFixture& f = u.fixture;
+  const int nr = f.geometry.rows;
+  const int nc = f.geometry.columns;
+  if (convertible) {
+    f.geometry.layerType[0] = 1;
+    u.saturated = 6.0;
+    u.heads.assign(static_cast<std::size_t>(f.cells()), 46.0f);
+  }
+  BudgetTerm& ch = addTerm(f, kConstantHeadTerm);
+  const double U = u.flowPerWidth;
+  for (int i = 0; i < nr; ++i) {
+    for (int j = 0; j < nc; ++j) {
+      const int c = f.index(0, i, j);
+      switch (direction) {
+        case Direction::PlusX:
+          if (j < nc - 1) f.flowRight[c] = static_cast<float>(U * f.geometry.delc[i]);
+          break;
+        case Direction::MinusX:
+          if (j < nc - 1) f.flowRight[c] = static_cast<float>(-U * f.geometry.delc[i]);
+          break;
+        case Direction::TowardRowOne:
+          if (i < nr - 1) f.flowFront[c] = static_cast<float>(-U * f.geometry.delr[j]);
+          break;
+        case Direction::TowardLastRow:
+          if (i < nr - 1) f.flowFront[c] = static_cast<float>(U * f.geometry.delr[j]);
+          break;
+      }
+    }
+  }
+  // Constant-head lines on the inflow and outflow sides (zone 3).
+  const bool alongX = direction == Direction::PlusX || direction == Direction::MinusX;
+  for (int i = 0; i < nr; ++i) {
+    for (int j = 0; j < nc; ++j) {
+      const bool edge = alongX ? (j == 0 || j == nc - 1) : (i == 0 || i == nr - 1);
+      if (!edge) continue;
+      const int c = f.index(0, i, j);
+      f.geometry.ibound[c] = -3;
+      const double q = alongX ? U * f.geometry.delc[i] : U * f.geometry.delr[j];
+      const bool downstream = (direction == Direction::PlusX && j == nc - 1) ||
+                              (direction == Direction::MinusX && j == 0) ||
+                              (direction == Direction::TowardRowOne && i == 0) ||
+                              (direction == Direction::TowardLastRow && i == nr - 1);
+      ch.values[c] = static_cast<float>(downstream ? -q : q);
+    }
+  }
+  return u;
+}
+
+class UniformFlow : public ::testing::TestWithParam<UniformCase> {};
+
+TEST_P(UniformFlow, TravelTimeIsDistanceTimesPorosityOverSpecificDischarge) {
+  const UniformCase& tc = GetParam();
+  UniformField u = makeUniform(tc.direction, tc.convertible);
+  const FlowFixture& f = u.fixture;
+  const TrackingModel model = loadFixture(f, tc.form, {kPorosity}, u.heads);
+  const ParticleStart start{1, 4, 5, 0.3, 0.6, 0.7};  // row 4, column 5
+  const ParticleEnd end = trackParticle(model, TrackOptions{}, start);
+
+  // Global start point: x from the left of column 1, y from the front of row 7.
+  const double x0 = 10 + 20 + 15 + 5 + 0.3 * 30;
+  const double y0 = 10 + 5 + 15 + 0.6 * 10;
+  EXPECT_DOUBLE_EQ(end.startX, x0);
+  EXPECT_DOUBLE_EQ(end.startY, y0);
+  const double velocity = u.flowPerWidth / (u.saturated * kPorosity);
+  double distance = 0.0;
+  int endRow = 4;
+  int endColumn = 5;
+  double endX = x0;
+  double endY = y0;
+  switch (tc.direction) {
+    case Direction::PlusX:
+      endColumn = 9;
+      endX = 10 + 20 + 15 + 5 + 30 + 10 + 25 + 20;
+      distance = endX - x0;
+      break;
+    case Direction::MinusX:
+      endColumn = 1;
+      endX = 10;
+      distance = x0 - endX;
+      break;
+    case Direction::TowardRowOne:
+      endRow = 1;
+      endY = 10 + 5 + 15 + 10 + 20 + 8;  // front face of row 1
+      distance = endY - y0;
+      break;
+    case Direction::TowardLastRow:
+      endRow = 7;
+      endY = 10;  // back face of row 7
+      distance = y0 - endY;
+      break;
+  }
+  EXPECT_EQ(end.reason, EndReason::ConstantHead);
+  EXPECT_EQ(end.zone, 3);
+  EXPECT_EQ(end.layer, 1);
+  EXPECT_EQ(end.row, endRow);
+  EXPECT_EQ(end.column, endColumn);
+  EXPECT_NEAR(end.x, endX, 1e-9 * endX);
+  EXPECT_NEAR(end.y, endY, 1e-9 * endY);
+  EXPECT_NEAR(end.time, distance / velocity, 1e-6 * distance / velocity);
+  EXPECT_NEAR(end.localZ, 0.7, 1e-12);
+  EXPECT_NEAR(end.z, 40.0 + 0.7 * u.saturated, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracking, UniformFlow,
+    ::testing::Values(UniformCase{"PlusXFull", Direction::PlusX, BudgetForm::Full, false},
+                      UniformCase{"PlusXCompact", Direction::PlusX, BudgetForm::Compact, false},
+                      UniformCase{"MinusX", Direction::MinusX, BudgetForm::Full, false},
+                      UniformCase{"TowardRowOne", Direction::TowardRowOne, BudgetForm::Compact, false},
+                      UniformCase{"TowardLastRow", Direction::TowardLastRow, BudgetForm::Full, false},
+                      UniformCase{"ConvertibleLayer", Direction::PlusX, BudgetForm::Full, true}),
+    [](const ::testing::TestParamInfo<UniformCase>& info) { return std::string(info.param.label); });
+
+TEST(Tracking, TimeLimitStopsParticleWhereTheVelocityHasCarriedIt) {
+  UniformField u = makeUniform(Direction::PlusX, false);
+  const TrackingModel model = loadFixture(u.fixture, BudgetForm::Full);
+  TrackOptions options;
+  options.maxTime = 40.0;
+  const ParticleEnd end = trackParticle(model, options, ParticleStart{1, 4, 2, 0.5, 0.5, 0.5});
+  const double velocity = 3.0 / (10.0 * kPorosity);  // 1.2 m/d
+  EXPECT_EQ(end.reason, EndReason::TimeLimit);
+  EXPECT_DOUBLE_EQ(end.time, 40.0);
+  EXPECT_NEAR(end.x, 10 + 10 + 40.0 * velocity, 1e-9);  // 68 m: inside column 5
+  EXPECT_EQ(end.column, 5);
+}
+
+TEST(Tracking, ParticleReleasedInInactiveOrDryCellIsStranded) {
+  UniformField u = makeUniform(Direction::PlusX, true);
+  u.fixture.geometry.ibound[u.fixture.index(0, 1, 3)] = 0;
+  u.heads[u.fixture.index(0, 5, 3)] = -1.0e30f;  // HDRY
+  const TrackingModel model = loadFixture(u.fixture, BudgetForm::Full, {kPorosity}, u.heads);
+  for (int row : {2, 6}) {
+    const ParticleEnd end = trackParticle(model, TrackOptions{}, ParticleStart{1, row, 4, 0.5, 0.5, 0.5});
+    EXPECT_EQ(end.reason, EndReason::Stranded) << "row " << row;
+    EXPECT_EQ(end.time, 0.0);
+    EXPECT_EQ(end.row, row);
+    EXPECT_EQ(end.column, 4);
+  }
+}
+
+TEST(Tracking, ParticleStopsOnTheFaceOfADryCell) {
+  UniformField u = makeUniform(Direction::PlusX, true);
+  u.heads[u.fixture.index(0, 3, 6)] = -1.0e30f;  // row 4, column 7 dry
+  const TrackingModel model = loadFixture(u.fixture, BudgetForm::Full, {kPorosity}, u.heads);
+  const ParticleEnd end = trackParticle(model, TrackOptions{}, ParticleStart{1, 4, 2, 0.5, 0.5, 0.5});
+  EXPECT_EQ(end.reason, EndReason::InactiveFace);
+  EXPECT_EQ(end.column, 6);  // the cell it left
+  EXPECT_NEAR(end.x, 10 + 20 + 15 + 5 + 30 + 10, 1e-9);
+}
+
+}  // namespace
