@@ -74,7 +74,7 @@ bool readBudgetHeader(std::FILE* stream, BudgetHeader& h) {
     }
   }
   if (h.method == 2 || h.method == 5) {
-    if (!readInt32(stream, &h.listCount) || h.listCount < 0 || h.listCount > kMaxCells)
+    if (!readInt32(stream, &h.listCount) || h.listCount < 0)
       return false;
   }
   return true;

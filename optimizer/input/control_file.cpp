@@ -11,8 +11,9 @@ namespace {
 
 // Counts above these would only come from a damaged file; refusing them keeps
 // set-up from asking for absurd amounts of memory.
-constexpr int kMaxListCount = 10'000'000;
-constexpr long long kMaxGridCells = 200'000'000;
+constexpr int kMaxListCount = 2'000'000;
+constexpr int kMaxWellSet = 100'000;
+constexpr long long kMaxGridCells = 50'000'000;
 
 struct Reader {
   TalverinState& state;
@@ -137,7 +138,8 @@ SetupResult readGridBlock(Reader& r) {
     echo(r.report, target, "\n Dry cell value..................................: %f",
          g.dryCellValue);
   }
-  const double cells = static_cast<double>(g.rows) * g.columns * g.layers;
+  // One-layer grids are made even for a grid of no layers.
+  const double cells = static_cast<double>(g.rows) * g.columns * (g.layers > 1 ? g.layers : 1);
   if (g.rows < 0 || g.columns < 0 || g.layers < 0 || cells > static_cast<double>(kMaxGridCells))
     return refuse(r, format("\n ** ERROR ** A model grid of %lld rows, %lld columns and %lld "
                             "layers is not valid",
@@ -226,7 +228,7 @@ void echoWellRecord(Reader& r, const CandidateWell& w) {
                w.weight, w.zone);
 }
 
-WellSetEntry entryFromWell(const CandidateWell& w, int layers) {
+WellSetEntry entryFromWell(const CandidateWell& w) {
   WellSetEntry e;
   e.topLayer = w.topLayer;
   e.bottomLayer = w.bottomLayer;
@@ -234,7 +236,6 @@ WellSetEntry entryFromWell(const CandidateWell& w, int layers) {
   e.column = w.column;
   e.rate = w.rate;
   e.baseRate = w.baseRate;
-  e.layerRates.reserve(static_cast<std::size_t>(layers));
   e.layerRates = w.layerRates;
   e.minRate = w.minRate;
   e.maxRate = w.maxRate;
@@ -246,7 +247,6 @@ WellSetEntry entryFromWell(const CandidateWell& w, int layers) {
 
 SetupResult readMode1Wells(Reader& r) {
   TalverinState& st = r.state;
-  const int layers = st.grid.layers;
   commentPoint(r);
   const int total = readInt(r);
   st.priority2Count = readInt(r);
@@ -272,7 +272,7 @@ SetupResult readMode1Wells(Reader& r) {
   st.candidateCount = total - st.priority2Count;
 
   const int maxWells = st.settings.maxWells;
-  if (maxWells < 0 || maxWells > kMaxListCount)
+  if (maxWells < 0 || maxWells > kMaxWellSet)
     return refuse(r, format("\n ** ERROR ** Maximum number of wells (%lld) is not valid",
                             maxWells));
   commentPoint(r);
@@ -284,7 +284,6 @@ SetupResult readMode1Wells(Reader& r) {
   }
   if (st.givenCount < 0) return refuseCount(r, "given wells", st.givenCount);
   st.wellSet.entries.assign(static_cast<std::size_t>(maxWells), WellSetEntry{});
-  for (WellSetEntry& e : st.wellSet.entries) e.layerRates.reserve(static_cast<std::size_t>(layers));
   st.wellSet.used = 0;
   if (st.givenCount >= 1)
     echo(r.report, ToReport,
@@ -295,7 +294,7 @@ SetupResult readMode1Wells(Reader& r) {
     const SetupResult result = readWellRecord(r, "Given well", i + 1, w);
     if (!result.proceed) return result;
     echoWellRecord(r, w);
-    st.wellSet.entries[static_cast<std::size_t>(i)] = entryFromWell(w, layers);
+    st.wellSet.entries[static_cast<std::size_t>(i)] = entryFromWell(w);
   }
   return kGoOn;
 }
@@ -322,7 +321,7 @@ SetupResult readMode2Patterns(Reader& r) {
   }
   const int maxWells = st.settings.maxWells;
   const long long capacity = static_cast<long long>(count) * maxWells;
-  if (maxWells < 0 || capacity > kMaxListCount)
+  if (maxWells < 0 || capacity > kMaxWellSet)
     return refuse(r, format("\n ** ERROR ** Maximum number of wells (%lld) is not valid",
                             maxWells));
   st.wellSet.entries.assign(static_cast<std::size_t>(capacity), WellSetEntry{});
