@@ -185,4 +185,97 @@ TEST(Tracking, ParticleStopsOnTheFaceOfADryCell) {
   EXPECT_NEAR(end.x, 10 + 20 + 15 + 5 + 30 + 10, 1e-9);
 }
 
+
+TEST(Tracking, ConstantHeadCellsStopDischargingParticlesAndReleaseSourceParticles) {
+  UniformField u = makeUniform(Direction::PlusX, false);
+  const TrackingModel model = loadFixture(u.fixture, BudgetForm::Compact);
+  // Released in the discharging line: ends there at once.
+  const ParticleEnd out = trackParticle(model, TrackOptions{}, ParticleStart{1, 2, 9, 0.5, 0.5, 0.5});
+  EXPECT_EQ(out.reason, EndReason::ConstantHead);
+  EXPECT_EQ(out.time, 0.0);
+  EXPECT_EQ(out.column, 9);
+  // Released in the inflow line: carried across to the outflow line.
+  const ParticleEnd in = trackParticle(model, TrackOptions{}, ParticleStart{1, 2, 1, 0.5, 0.5, 0.5});
+  EXPECT_EQ(in.reason, EndReason::ConstantHead);
+  EXPECT_EQ(in.column, 9);
+  // Column 1 is 10 m wide with inflow only through the right face.
+  const double velocity = 3.0 / (10.0 * kPorosity);
+  const double acrossColumnOne = 10.0 * std::log(velocity / (0.5 * velocity)) / velocity;
+  EXPECT_NEAR(in.time, acrossColumnOne + 125.0 / velocity, 1e-9 * in.time);
+}
+
+// A well in row 4, column 7 of the uniform +x field takes wellRate of the
+// row's 30 m3/d; the rest flows on to the constant-head line.
+struct WellCase {
+  const char* label;
+  BudgetForm form;
+  bool wellTermSaved;    // false: the well package saved to no budget unit
+  WeakSinkRule rule;
+  double wellRate;       // m3/d taken by the well
+  int startColumn;       // local x 0.5 in row 4
+  double sinkTolerance;
+  EndReason reason;
+  int endColumn;
+  double endX;
+  double time;
+};
+
+const double kUpstreamVelocity = 1.2;  // 3 m2/d over 10 m x 0.25
+// Across the 25 m well cell with velocity falling linearly from 1.2 to 0.72 m/d.
+const double kAcrossWeakWell = 25.0 * std::log(1.2 / 0.72) / (1.2 - 0.72);
+
+class WellSinks : public ::testing::TestWithParam<WellCase> {};
+
+TEST_P(WellSinks, WeakAndStrongSinksStopOrPassParticlesByTheRule) {
+  const WellCase& tc = GetParam();
+  UniformField u = makeUniform(Direction::PlusX, false);
+  FlowFixture& f = u.fixture;
+  const int row = 3;
+  const int wellColumn = 6;
+  const double remaining = 30.0 - tc.wellRate;
+  for (int j = wellColumn; j < 8; ++j) f.flowRight[f.index(0, row, j)] = static_cast<float>(remaining);
+  f.terms[0].values[f.index(0, row, 8)] = static_cast<float>(-remaining);
+  if (tc.wellTermSaved) addTerm(f, kWellsTerm).values[f.index(0, row, wellColumn)] = static_cast<float>(-tc.wellRate);
+  const TrackingModel model = loadFixture(f, tc.form, {kPorosity}, {}, tc.sinkTolerance);
+  TrackOptions options;
+  options.weakSinks = tc.rule;
+  const ParticleEnd end = trackParticle(model, options, ParticleStart{1, 4, tc.startColumn, 0.5, 0.5, 0.5});
+  EXPECT_EQ(end.reason, tc.reason) << endReasonName(end.reason);
+  EXPECT_EQ(end.row, 4);
+  EXPECT_EQ(end.column, tc.endColumn);
+  EXPECT_NEAR(end.x, tc.endX, 1e-9 * tc.endX);
+  EXPECT_NEAR(end.time, tc.time, 1e-6 * std::max(1.0, tc.time));
+}
+
+// x: column 2 starts at 10 m, the well cell spans 90-115 m, the outflow line starts at 135 m.
+INSTANTIATE_TEST_SUITE_P(
+    Tracking, WellSinks,
+    ::testing::Values(
+        WellCase{"StopAtSavedWell", BudgetForm::Full, true, WeakSinkRule::Stop, 12, 2, 1e-3,
+                 EndReason::Sink, 7, 90, 70 / kUpstreamVelocity},
+        WellCase{"StopAtUnsavedWell", BudgetForm::Full, false, WeakSinkRule::Stop, 12, 2, 1e-3,
+                 EndReason::Sink, 7, 90, 70 / kUpstreamVelocity},
+        WellCase{"StopAtUnsavedWellCompact", BudgetForm::Compact, false, WeakSinkRule::Stop, 12, 2,
+                 1e-3, EndReason::Sink, 7, 90, 70 / kUpstreamVelocity},
+        WellCase{"PassWeakWell", BudgetForm::Compact, true, WeakSinkRule::Pass, 12, 2, 1e-3,
+                 EndReason::ConstantHead, 9, 135,
+                 70 / kUpstreamVelocity + kAcrossWeakWell + 20 / 0.72},
+        WellCase{"PassUnsavedWeakWell", BudgetForm::Full, false, WeakSinkRule::Pass, 12, 2, 1e-3,
+                 EndReason::ConstantHead, 9, 135,
+                 70 / kUpstreamVelocity + kAcrossWeakWell + 20 / 0.72},
+        WellCase{"StrongWellStopsEvenWhenPassing", BudgetForm::Full, true, WeakSinkRule::Pass, 30, 2,
+                 1e-3, EndReason::Sink, 7, 90, 70 / kUpstreamVelocity},
+        WellCase{"ReleasedInWellCellStopsAtOnce", BudgetForm::Full, true, WeakSinkRule::Stop, 12, 7,
+                 1e-3, EndReason::Sink, 7, 102.5, 0.0},
+        WellCase{"ReleasedInUnsavedWellCellStopsAtOnce", BudgetForm::Compact, false,
+                 WeakSinkRule::Stop, 12, 7, 1e-3, EndReason::Sink, 7, 102.5, 0.0},
+        WellCase{"ReleasedInWeakWellCellPasses", BudgetForm::Full, true, WeakSinkRule::Pass, 12, 7,
+                 1e-3, EndReason::ConstantHead, 9, 135,
+                 25.0 * std::log(0.72 / 0.96) / (0.72 - 1.2) + 20 / 0.72},
+        // 12 of 48 m3/d throughflow is 25 %: below a 50 % tolerance the gap is not a well.
+        WellCase{"UnsavedWellBelowToleranceIsIgnored", BudgetForm::Full, false, WeakSinkRule::Stop,
+                 12, 2, 0.5, EndReason::ConstantHead, 9, 135,
+                 70 / kUpstreamVelocity + kAcrossWeakWell + 20 / 0.72}),
+    [](const ::testing::TestParamInfo<WellCase>& info) { return std::string(info.param.label); });
+
 }  // namespace
