@@ -1,4 +1,5 @@
 // Reading TALVERIN.DAT item by item, with the echo of every setting and list.
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -53,10 +54,12 @@ SetupResult refuse(Reader& r, const std::string& message) {
   return SetupResult{false, 1};
 }
 
-std::string format(const char* fmt, long long a, long long b = 0, long long c = 0,
-                   long long d = 0) {
+__attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
   char text[300];
-  std::snprintf(text, sizeof text, fmt, a, b, c, d);
+  std::va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
   return text;
 }
 
@@ -65,14 +68,14 @@ bool countIsValid(int count) { return count >= 0 && count <= kMaxListCount; }
 
 SetupResult refuseCount(Reader& r, const char* what, int count) {
   return refuse(r, std::string("\n ** ERROR ** Number of ") + what +
-                       format(" (%lld) is not valid", count));
+                       format(" (%d) is not valid", count));
 }
 
 bool zoneIsValid(int zone) { return zone >= 0 && zone < kZoneLimit; }
 
 SetupResult refuseZone(Reader& r, const char* what, int position, int zone) {
   return refuse(r, std::string("\n ** ERROR ** ") + what +
-                       format(" %lld: zone %lld is outside 0 to 999", position, zone));
+                       format(" %d: zone %d is outside 0 to 999", position, zone));
 }
 
 constexpr SetupResult kGoOn{true, 0};
@@ -141,7 +144,7 @@ SetupResult readGridBlock(Reader& r) {
   // One-layer grids are made even for a grid of no layers.
   const double cells = static_cast<double>(g.rows) * g.columns * (g.layers > 1 ? g.layers : 1);
   if (g.rows < 0 || g.columns < 0 || g.layers < 0 || cells > static_cast<double>(kMaxGridCells))
-    return refuse(r, format("\n ** ERROR ** A model grid of %lld rows, %lld columns and %lld "
+    return refuse(r, format("\n ** ERROR ** A model grid of %d rows, %d columns and %d "
                             "layers is not valid",
                             g.rows, g.columns, g.layers));
   const std::size_t layerCells = static_cast<std::size_t>(g.rows) * g.columns;
@@ -200,8 +203,8 @@ SetupResult readWellRecord(Reader& r, const char* what, int position, CandidateW
   const int layers = r.state.grid.layers;
   if (w.topLayer < 1 || w.bottomLayer > layers || w.topLayer > w.bottomLayer)
     return refuse(r, std::string("\n ** ERROR ** ") + what +
-                         format(" %lld: screen from layer %lld to layer %lld is outside the "
-                                "model layers 1 to %lld",
+                         format(" %d: screen from layer %d to layer %d is outside the "
+                                "model layers 1 to %d",
                                 position, w.topLayer, w.bottomLayer, layers));
   const int screened = w.bottomLayer - w.topLayer + 1;
   w.layerRates.assign(static_cast<std::size_t>(screened), 0.0);
@@ -254,8 +257,8 @@ SetupResult readMode1Wells(Reader& r) {
   echo(r.report, ToReport, "\n Number of these wells as 2nd Priority:..%d", st.priority2Count);
   if (!countIsValid(total)) return refuseCount(r, "potential wells", total);
   if (st.priority2Count < 0 || st.priority2Count > total)
-    return refuse(r, format("\n ** ERROR ** Number of 2nd priority wells (%lld) must lie "
-                            "between 0 and the number of potential wells (%lld)",
+    return refuse(r, format("\n ** ERROR ** Number of 2nd priority wells (%d) must lie "
+                            "between 0 and the number of potential wells (%d)",
                             st.priority2Count, total));
   echo(r.report, ToReport,
        "\n\n Potential Well Locations (Row,Column,Top Layer,Bottom Layer) - Q, Qmin, Qmax, Max. "
@@ -273,7 +276,7 @@ SetupResult readMode1Wells(Reader& r) {
 
   const int maxWells = st.settings.maxWells;
   if (maxWells < 0 || maxWells > kMaxWellSet)
-    return refuse(r, format("\n ** ERROR ** Maximum number of wells (%lld) is not valid",
+    return refuse(r, format("\n ** ERROR ** Maximum number of wells (%d) is not valid",
                             maxWells));
   commentPoint(r);
   st.givenCount = readInt(r);
@@ -322,7 +325,7 @@ SetupResult readMode2Patterns(Reader& r) {
   const int maxWells = st.settings.maxWells;
   const long long capacity = static_cast<long long>(count) * maxWells;
   if (maxWells < 0 || capacity > kMaxWellSet)
-    return refuse(r, format("\n ** ERROR ** Maximum number of wells (%lld) is not valid",
+    return refuse(r, format("\n ** ERROR ** Maximum number of wells (%d) is not valid",
                             maxWells));
   st.wellSet.entries.assign(static_cast<std::size_t>(capacity), WellSetEntry{});
   st.wellSet.used = 0;
@@ -486,7 +489,7 @@ SetupResult readControlFile(TalverinState& state, std::FILE* controlFile) {
   readSettingsBlock(r);
   const int mode = state.settings.mode;
   if (mode != 1 && mode != 2)
-    return refuse(r, format("\n ** ERROR ** Run mode %lld is not valid: use 1 (all potential "
+    return refuse(r, format("\n ** ERROR ** Run mode %d is not valid: use 1 (all potential "
                             "wells predefined) or 2 (well patterns)",
                             mode));
   echoSettingsBlock(r);
