@@ -1,0 +1,282 @@
+#include "simulators/flow/package_input.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tflow {
+
+namespace {
+
+// Checks for a "PARAMETER NP MXL" line; parameters themselves are refused.
+const std::string& takeHeaderLine(PackageInput& input, const char* what) {
+  skipCommentLines(input.text);
+  const std::string* line = &takeLine(input.text, what);
+  const std::vector<std::string> tokens = splitTokens(*line);
+  if (!tokens.empty() && upperCase(tokens[0]) == "PARAMETER") {
+    int np = 0;
+    if (tokens.size() > 1 && parseIntToken(tokens[1], np) && np > 0)
+      failLine(input, input.name + " parameters are not supported");
+    line = &takeLine(input.text, what);
+  }
+  return *line;
+}
+
+}  // namespace
+
+void readListPackage(ModelFiles& files, const char* type, const DisData& dis, bool freeFormat,
+                     ListPackage& package) {
+  package = ListPackage();
+  package.type = type;
+  const NameEntry* entry = findEntry(files, type);
+  if (entry == nullptr) return;
+  package.present = true;
+  PackageInput input;
+  openPackage(files, *entry, freeFormat, input);
+  const bool isChd = std::strcmp(type, "CHD") == 0;
+  const std::string& line = takeHeaderLine(input, "the header record");
+  int maxActive = 0;
+  std::vector<std::string> options;
+  if (freeFormat) {
+    TokenCursor cursor{splitTokens(line), 0};
+    maxActive = tokenInt(input, cursor, "the maximum list length");
+    if (!isChd) package.budgetUnit = tokenInt(input, cursor, "the budget unit");
+    options.assign(cursor.tokens.begin() + static_cast<long>(std::min(cursor.next, cursor.tokens.size())),
+                   cursor.tokens.end());
+  } else {
+    const std::string f1 = fieldText(line, 0, 10);
+    if (!parseFortranInt(f1, maxActive)) failLine(input, "invalid number '" + f1 + "' in columns 1-10");
+    std::size_t optionStart = 10;
+    if (!isChd) {
+      const std::string f2 = fieldText(line, 10, 10);
+      if (!parseFortranInt(f2, package.budgetUnit)) failLine(input, "invalid number '" + f2 + "' in columns 11-20");
+      optionStart = 20;
+    }
+    options = splitTokens(line, std::min(optionStart, line.size()));
+  }
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const std::string word = upperCase(options[i]);
+    if ((word == "AUX" || word == "AUXILIARY") && i + 1 < options.size()) {
+      package.auxNames.push_back(options[++i]);
+    }
+  }
+  double itmp = 0.0;
+  readRecord(input, "I", &itmp, "ITMP");
+  const int count = static_cast<int>(itmp);
+  if (count > maxActive) {
+    failLine(input, "ITMP " + std::to_string(count) + " is larger than the maximum list length " +
+                        std::to_string(maxActive));
+  }
+  int values = 1;
+  std::vector<bool> scaled;
+  if (std::strcmp(type, "WEL") == 0) {
+    values = 1;
+    scaled = {true};
+  } else if (std::strcmp(type, "GHB") == 0 || std::strcmp(type, "DRN") == 0) {
+    values = 2;
+    scaled = {false, true};
+  } else if (std::strcmp(type, "RIV") == 0) {
+    values = 3;
+    scaled = {false, true, false};
+  } else {
+    values = 2;
+    scaled = {true, true};
+  }
+  if (count > 0) {
+    readListRecords(input, count, values, scaled, package.auxNames, dis.layers, dis.rows, dis.columns,
+                    package.records);
+  }
+}
+
+void readRecharge(ModelFiles& files, const DisData& dis, bool freeFormat, RechargeInput& recharge) {
+  recharge = RechargeInput();
+  const NameEntry* entry = findEntry(files, "RCH");
+  if (entry == nullptr) return;
+  recharge.present = true;
+  PackageInput input;
+  openPackage(files, *entry, freeFormat, input);
+  const std::string& line = takeHeaderLine(input, "the RCH header");
+  if (freeFormat) {
+    TokenCursor cursor{splitTokens(line), 0};
+    recharge.option = tokenInt(input, cursor, "NRCHOP");
+    recharge.budgetUnit = tokenInt(input, cursor, "IRCHCB");
+  } else {
+    const std::string f1 = fieldText(line, 0, 10);
+    const std::string f2 = fieldText(line, 10, 10);
+    if (!parseFortranInt(f1, recharge.option) || !parseFortranInt(f2, recharge.budgetUnit))
+      failLine(input, "invalid NRCHOP or IRCHCB in columns 1-20");
+  }
+  if (recharge.option < 1 || recharge.option > 3) failLine(input, "NRCHOP must be 1, 2 or 3");
+  double flags[2] = {0.0, 0.0};
+  readRecord(input, recharge.option == 2 ? "II" : "I", flags, "INRECH");
+  recharge.rate.assign(dis.cellsPerLayer(), 0.0);
+  recharge.layer.assign(dis.cellsPerLayer(), 1);
+  if (flags[0] >= 0.0) readRealArray2D(input, dis.rows, dis.columns, recharge.rate.data(), "RECH");
+  if (recharge.option == 2 && flags[1] >= 0.0) {
+    readIntArray2D(input, dis.rows, dis.columns, recharge.layer.data(), "IRCH");
+    for (int k : recharge.layer)
+      if (k < 1 || k > dis.layers) failLine(input, "IRCH holds a layer outside the grid");
+  }
+}
+
+void readSolver(ModelFiles& files, SolverSettings& settings) {
+  settings = SolverSettings();
+  const NameEntry* entry = findEntry(files, "PCG");
+  if (entry == nullptr) return;
+  PackageInput input;
+  openPackage(files, *entry, false, input);
+  skipCommentLines(input.text);
+  TokenCursor first{splitTokens(takeLine(input.text, "the PCG record 1")), 0};
+  settings.maxOuter = tokenInt(input, first, "MXITER");
+  settings.maxInner = tokenInt(input, first, "ITER1");
+  settings.preconditioner = tokenInt(input, first, "NPCOND");
+  settings.addHcof = tokenInt(input, first, "IHCOFADD");
+  TokenCursor second{splitTokens(takeLine(input.text, "the PCG record 2")), 0};
+  settings.hclose = tokenReal(input, second, "HCLOSE");
+  settings.rclose = tokenReal(input, second, "RCLOSE");
+  settings.relax = tokenReal(input, second, "RELAX");
+  tokenInt(input, second, "NBPOL");
+  tokenInt(input, second, "IPRPCG");
+  tokenInt(input, second, "MUTPCG");
+  settings.damp = tokenReal(input, second, "DAMPPCG");
+  if (settings.damp < 0.0) settings.damp = -settings.damp;  // steady-state damping
+  if (settings.damp == 0.0 || settings.damp > 1.0) settings.damp = 1.0;
+  if (settings.maxOuter < 1 || settings.maxInner < 1) failLine(input, "MXITER and ITER1 must be at least 1");
+  if (settings.preconditioner != 1 && settings.preconditioner != 2)
+    failLine(input, "NPCOND must be 1 or 2");
+  if (settings.preconditioner == 2 || settings.relax <= 0.0 || settings.relax > 1.0) settings.relax = 1.0;
+  if (!(settings.hclose > 0.0) || !(settings.rclose > 0.0)) failLine(input, "HCLOSE and RCLOSE must be positive");
+}
+
+namespace {
+
+std::vector<int> layerList(PackageInput& input, const std::vector<std::string>& tokens, std::size_t from,
+                           int layers) {
+  std::vector<int> list;
+  for (std::size_t i = from; i < tokens.size(); ++i) {
+    int k = 0;
+    if (!parseIntToken(tokens[i], k) || k < 1 || k > layers)
+      failLine(input, "'" + tokens[i] + "' is not a layer of the grid");
+    list.push_back(k);
+  }
+  return list;
+}
+
+bool isOcKeyword(const std::string& word) {
+  return word == "HEAD" || word == "DRAWDOWN" || word == "COMPACT" || word == "IBOUND" || word == "PERIOD";
+}
+
+void readNumericOc(PackageInput& input, const DisData& dis, OutputControl& oc) {
+  double line1[4] = {};
+  readRecord(input, "IIII", line1, "the OC record 1");
+  oc.headUnit = static_cast<int>(line1[2]);
+  oc.drawdownUnit = static_cast<int>(line1[3]);
+  double codes[4] = {};
+  readRecord(input, "IIII", codes, "the OC flags of step 1");
+  const int incode = static_cast<int>(codes[0]);
+  const bool headsOrDrawdowns = codes[1] != 0.0;
+  oc.saveBudget = codes[3] != 0.0;
+  const int lines = incode == 0 ? 1 : incode > 0 ? dis.layers : 0;
+  for (int n = 0; n < lines; ++n) {
+    double flags[4] = {};
+    readRecord(input, "IIII", flags, "the OC layer flags");
+    if (!headsOrDrawdowns) continue;
+    for (int k = 0; k < dis.layers; ++k) {
+      if (incode > 0 && k != n) continue;
+      if (flags[2] != 0.0) oc.headLayers.push_back(k + 1);
+      if (flags[3] != 0.0) oc.drawdownLayers.push_back(k + 1);
+    }
+  }
+  oc.saveHead = !oc.headLayers.empty();
+  oc.saveDrawdown = !oc.drawdownLayers.empty();
+}
+
+}  // namespace
+
+void readOutputControl(ModelFiles& files, const DisData& dis, bool freeFormat, OutputControl& oc) {
+  oc = OutputControl();
+  const NameEntry* entry = findEntry(files, "OC");
+  if (entry == nullptr) return;
+  oc.present = true;
+  PackageInput input;
+  openPackage(files, *entry, freeFormat, input);
+  skipCommentLines(input.text);
+  // The first word tells the word form from the numeric form.
+  while (input.text.next < input.text.lines.size() && splitTokens(input.text.lines[input.text.next]).empty())
+    ++input.text.next;
+  if (input.text.next < input.text.lines.size()) {
+    const std::vector<std::string> first = splitTokens(input.text.lines[input.text.next]);
+    if (!isOcKeyword(upperCase(first[0]))) {
+      readNumericOc(input, dis, oc);
+      return;
+    }
+  }
+  bool inBlock = false;
+  bool blockIsFirstStep = false;
+  while (input.text.next < input.text.lines.size()) {
+    const std::string& line = takeLine(input.text, "output control");
+    if (!line.empty() && line[0] == '#') continue;
+    std::vector<std::string> tokens = splitTokens(line);
+    if (tokens.empty()) continue;
+    for (std::string& t : tokens) t = upperCase(t);
+    const std::string& w0 = tokens[0];
+    const std::string w1 = tokens.size() > 1 ? tokens[1] : std::string();
+    const std::string w2 = tokens.size() > 2 ? tokens[2] : std::string();
+    if (w0 == "PERIOD") {
+      int period = 0;
+      int step = 1;
+      if (tokens.size() < 2 || !parseIntToken(tokens[1], period)) failLine(input, "PERIOD without a number");
+      if (tokens.size() > 3 && tokens[2] == "STEP" && !parseIntToken(tokens[3], step))
+        failLine(input, "STEP without a number");
+      inBlock = true;
+      blockIsFirstStep = period == 1 && step == 1;
+      continue;
+    }
+    if (!inBlock) {
+      if ((w0 == "HEAD" || w0 == "DRAWDOWN") && w1 == "SAVE" && w2 == "UNIT") {
+        int unit = 0;
+        if (tokens.size() < 4 || !parseIntToken(tokens[3], unit)) failLine(input, "SAVE UNIT without a number");
+        (w0 == "HEAD" ? oc.headUnit : oc.drawdownUnit) = unit;
+      } else if ((w0 == "HEAD" || w0 == "DRAWDOWN") && w1 == "SAVE" && w2 == "FORMAT") {
+        failLine(input, "formatted (text) head and drawdown saves are not supported; save them binary");
+      } else if ((w0 == "HEAD" || w0 == "DRAWDOWN" || w0 == "IBOUND") && w1 == "PRINT") {
+        // listing print formats: heads are not printed in the listing
+      } else if (w0 == "IBOUND" && w1 == "SAVE") {
+        // only matters with SAVE IBOUND, refused below
+      } else if (w0 == "COMPACT" && w1 == "BUDGET") {
+        oc.compactBudget = true;
+      } else {
+        failLine(input, "output control line '" + line + "' is not understood");
+      }
+      continue;
+    }
+    if (w0 == "PRINT" && (w1 == "HEAD" || w1 == "DRAWDOWN" || w1 == "BUDGET" || w1 == "IBOUND")) continue;
+    if (w0 == "SAVE" && (w1 == "HEAD" || w1 == "DRAWDOWN")) {
+      if (!blockIsFirstStep) continue;
+      std::vector<int> layers = layerList(input, tokens, 2, dis.layers);
+      if (layers.empty())
+        for (int k = 1; k <= dis.layers; ++k) layers.push_back(k);
+      if (w1 == "HEAD") {
+        oc.saveHead = true;
+        oc.headLayers.insert(oc.headLayers.end(), layers.begin(), layers.end());
+      } else {
+        oc.saveDrawdown = true;
+        oc.drawdownLayers.insert(oc.drawdownLayers.end(), layers.begin(), layers.end());
+      }
+      continue;
+    }
+    if (w0 == "SAVE" && w1 == "BUDGET") {
+      if (blockIsFirstStep) oc.saveBudget = true;
+      continue;
+    }
+    if (w0 == "SAVE" && w1 == "IBOUND") failLine(input, "SAVE IBOUND is not supported");
+    failLine(input, "output control line '" + line + "' is not understood");
+  }
+  // Layers are written once each, in increasing order.
+  for (std::vector<int>* list : {&oc.headLayers, &oc.drawdownLayers}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+}
+
+}  // namespace tflow
