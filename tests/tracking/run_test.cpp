@@ -1,0 +1,215 @@
+// mptalve.exe as a program: after talvemod.exe in a site folder, and on bad input.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path makeSiteFolder() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const fs::path folder = fs::path(::testing::TempDir()) /
+                          ("mptalve_site_" + std::string(info->test_suite_name()) + "_" + info->name());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program of the build in folder; returns its exit status.
+int runIn(const fs::path& folder, const std::string& program, const std::string& arguments = "") {
+  const std::string command = "cd '" + folder.string() + "' && '" + std::string(TALVE_BIN_DIR) + "/" +
+                              program + "' " + arguments + " > console.txt 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Endpoint {
+  int zone, column, row, layer;
+  double x, y, z, localZ, time, x0, y0, localZ0;
+  int column0, row0, layer0;
+};
+
+std::vector<Endpoint> readEndpoints(const fs::path& path) {
+  std::vector<Endpoint> records;
+  std::ifstream in(path);
+  Endpoint e{};
+  while (in >> e.zone >> e.column >> e.row >> e.layer >> e.x >> e.y >> e.z >> e.localZ >> e.time >>
+         e.x0 >> e.y0 >> e.localZ0 >> e.column0 >> e.row0 >> e.layer0) {
+    records.push_back(e);
+  }
+  return records;
+}
+
+// A confined channel 810 m wide (81 rows of 10 m) and 1210 m long (121
+// columns), 10 m thick, K = 10 m/d. A line of injection wells in column 1
+// brings a uniform flux q = 0.125 m/d per unit area; a constant-head column
+// takes the water out at the right. One well pumps Q = 250 m3/d at row 41,
+// column 81. The well file is written as the optimizer writes it: no budget
+// unit, so no WELLS term is saved.
+constexpr int kRows = 81;
+constexpr int kColumns = 121;
+constexpr double kFlux = 0.125;
+constexpr double kThickness = 10.0;
+constexpr double kPumping = 250.0;
+
+void writeChannelSite(const fs::path& folder) {
+  writeFile(folder / "talvemod.nam",
+            "LIST 2 site.lst\nDIS 11 site.dis\nBAS6 12 site.bas\nLPF 13 site.lpf\nWEL 14 site.wel\n"
+            "PCG 15 site.pcg\nOC 16 site.oc\nDATA(BINARY) 50 site.cbc REPLACE\n"
+            "DATA(BINARY) 51 site.hds REPLACE\nDATA(BINARY) 52 site.ddn REPLACE\n");
+  writeFile(folder / "site.dis", "# channel\n1 81 121 1 4 2\n0\nCONSTANT 10.0\nCONSTANT 10.0\n"
+                                 "CONSTANT 10.0\nCONSTANT 0.0\n1.0 1 1.0 SS\n");
+  std::string bas = "# channel\nFREE\nINTERNAL 1 (FREE) 0\n";
+  for (int i = 0; i < kRows; ++i) {
+    for (int j = 0; j < kColumns; ++j) bas += j == kColumns - 1 ? "-1\n" : "1 ";
+  }
+  bas += "-999.0\nCONSTANT 10.0\n";
+  writeFile(folder / "site.bas", bas);
+  writeFile(folder / "site.lpf", "50 -1e30 0\n0\n0\n1.0\n0\n0\nCONSTANT 10.0\nCONSTANT 1.0\n");
+  std::string wel;
+  char line[80];
+  std::snprintf(line, sizeof line, "%10d\n%10d\n", kRows + 1, kRows + 1);
+  wel += line;
+  for (int i = 1; i <= kRows; ++i) {
+    std::snprintf(line, sizeof line, "%10d%10d%10d%10.2f%10d\n", 1, i, 1, kFlux * kThickness * 10.0, 0);
+    wel += line;
+  }
+  std::snprintf(line, sizeof line, "%10d%10d%10d%10.2f%10d\n", 1, 41, 81, -kPumping, 0);
+  wel += line;
+  writeFile(folder / "site.wel", wel);
+  writeFile(folder / "site.pcg", "200 50 1\n1e-7 1e-4 1.0 2 0 1 1\n");
+  writeFile(folder / "site.oc", "HEAD SAVE UNIT 51\nDRAWDOWN SAVE UNIT 52\nCOMPACT BUDGET\n"
+                                "PERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE DRAWDOWN\n  SAVE BUDGET\n");
+}
+
+// Particles 700 m upstream of the well (column 11), five per row, 2 m apart.
+std::string channelControl(const std::string& extra) {
+  std::string text = "# tracker control\nNAMEFILE talvemod.nam\nBUDGET site.cbc\nHEADS site.hds\n"
+                     "POROSITY 0.25\n" + extra + "PARTICLES " + std::to_string(5 * kRows) + "\n";
+  char line[80];
+  for (int i = 1; i <= kRows; ++i) {
+    for (double y : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+      std::snprintf(line, sizeof line, "1 %d 11 0.5 %.1f 0.5\n", i, y);
+      text += line;
+    }
+  }
+  return text;
+}
+
+class ChannelWithWell : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ChannelWithWell, CaptureWidthIsPumpingOverThicknessTimesFlux) {
+  const fs::path folder = makeSiteFolder();
+  writeChannelSite(folder);
+  writeFile(folder / "mptalve.dat", channelControl(GetParam()));
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFile(folder / "console.txt");
+  const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
+  ASSERT_EQ(ends.size(), static_cast<std::size_t>(5 * kRows));
+  int captured = 0;
+  double lowest = 1e30;
+  double highest = -1e30;
+  for (std::size_t p = 0; p < ends.size(); ++p) {
+    const Endpoint& e = ends[p];
+    // Records follow the particle list.
+    EXPECT_EQ(e.row0, static_cast<int>(p / 5) + 1);
+    EXPECT_EQ(e.column0, 11);
+    EXPECT_EQ(e.layer0, 1);
+    EXPECT_DOUBLE_EQ(e.x0, 105.0);
+    if (e.column == 81 && e.row == 41) {
+      ++captured;
+      lowest = std::min(lowest, e.y0);
+      highest = std::max(highest, e.y0);
+      EXPECT_GT(e.time, 0.0);
+    } else {
+      EXPECT_EQ(e.column, kColumns) << "particle " << p + 1 << " ends neither in the well nor at the outflow";
+    }
+  }
+  // Far upstream the capture zone is Q / (b q) = 200 m wide, centred on the well row (y = 405 m).
+  const double width = kPumping / (kThickness * kFlux);
+  EXPECT_NEAR(captured * 2.0, width, 10.0);
+  EXPECT_NEAR(0.5 * (lowest + highest), 405.0, 10.0);
+  EXPECT_NEAR(highest - lowest + 2.0, width, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracking, ChannelWithWell, ::testing::Values("", "WEAKSINKS PASS\n"));
+
+TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
+  const fs::path folder = makeSiteFolder();
+  writeChannelSite(folder);
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
+
+  struct Failure {
+    std::string control;
+    std::string message;
+  };
+  const std::vector<Failure> failures = {
+      {"", "cannot open control file mptalve.dat"},
+      {"NAMEFILE talvemod.nam\nBUDGET none.cbc\nPOROSITY 0.25\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
+       "cannot open budget file none.cbc"},
+      {"NAMEFILE none.nam\nBUDGET site.cbc\nPOROSITY 0.25\nPARTICLES\n1 1 11 0.5 0.5 0.5\n", "none.nam"},
+      {"NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25\nPARTICLES\n1 82 11 0.5 0.5 0.5\n",
+       "particle 1 starts in layer 1, row 82, column 11, outside the grid"},
+      {"NAMEFILE talvemod.nam\nBUDGET site.hds\nPOROSITY 0.25\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
+       "budget file site.hds"},
+      {"NAMEFILE talvemod.nam\nBUDGET site.cbc\nHEADS site.ddn\nPOROSITY 0.25\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
+       "holds drawdowns"},
+      {"NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25 0.3\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
+       "POROSITY holds 2 values"},
+  };
+  for (const Failure& failure : failures) {
+    fs::remove(folder / "mptalve.dat");
+    if (!failure.control.empty()) writeFile(folder / "mptalve.dat", failure.control);
+    writeFile(folder / "endpoint", "1 2 3 4 5 6 7 8 9\n");  // left by an earlier trial
+    EXPECT_NE(runIn(folder, "mptalve.exe"), 0) << failure.message;
+    EXPECT_NE(readFile(folder / "console.txt").find(failure.message), std::string::npos)
+        << readFile(folder / "console.txt");
+    EXPECT_FALSE(fs::exists(folder / "endpoint")) << failure.message;
+    EXPECT_FALSE(fs::exists(folder / "endpoint.tmp")) << failure.message;
+  }
+}
+
+TEST(TrackingRun, ControlFileNamedOnTheCommandLine) {
+  const fs::path folder = makeSiteFolder();
+  writeChannelSite(folder);
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
+  // Two particles: one on the well row, one at the channel edge.
+  writeFile(folder / "other.dat", "NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25\nWEAKSINKS STOP\n"
+                                  "PARTICLES 2\n1 41 11 0.5 0.5 0.5\n1 1 11 0.5 0.5 0.5\n");
+  writeFile(folder / "endpoint", std::string(5000, 'x'));  // replaced, not appended to
+  ASSERT_EQ(runIn(folder, "mptalve.exe", "other.dat"), 0) << readFile(folder / "console.txt");
+  const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_EQ(ends[0].column, 81);
+  EXPECT_EQ(ends[0].row, 41);
+  EXPECT_EQ(ends[1].column, kColumns);
+  // The well row particle travels 700 m less half the well cell at no less than q / n = 0.5 m/d.
+  EXPECT_GT(ends[0].time, 0.0);
+  EXPECT_LT(ends[0].time, 695.0 / 0.5);
+  EXPECT_EQ(readFile(folder / "endpoint").find('x'), std::string::npos);
+}
+
+}  // namespace
