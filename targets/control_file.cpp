@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/field_io.h"
 
 namespace {
@@ -34,6 +36,21 @@ std::string readNameLine(std::FILE* f, int maxChars) {
   readLinePiece(f, buffer.data(), maxChars + 1);
   stripNewlines(buffer.data(), buffer.size());
   return std::string(buffer.data());
+}
+
+// Memory is promised freely and only fails when it is touched, so a request
+// larger than the machine's memory is refused before it is made.
+bool fitsInMemory(double bytes) {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || pageSize <= 0) return true;
+  return bytes <= static_cast<double>(pages) * static_cast<double>(pageSize);
+}
+
+// Bytes of a target table with series of the given length per target.
+double tableBytes(int count, int seriesLength, int seriesPerTarget) {
+  return static_cast<double>(count) *
+         (static_cast<double>(sizeof(Target)) + 8.0 * seriesPerTarget * seriesLength);
 }
 
 std::optional<int> allocationError(const char* message) {
@@ -183,12 +200,17 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
   }
   if (settings.savedTimes < 0) settings.savedTimes = 0;
 
+  const std::size_t cells =
+      static_cast<std::size_t>(settings.rows) * static_cast<std::size_t>(settings.columns);
+  const double gridBytes = 8.0 * (settings.rows + 2.0) + 8.0 * (settings.columns + 2.0) +
+                           static_cast<double>(sizeof(float)) * static_cast<double>(cells);
+  if (!fitsInMemory(gridBytes)) {
+    return allocationError("\nMemory allocation error (grid), read aborted");
+  }
   try {
-    const std::size_t cells =
-        static_cast<std::size_t>(settings.rows) * static_cast<std::size_t>(settings.columns);
+    grid.layerValues.assign(cells, 0.0f);
     grid.rowCoordinates.assign(static_cast<std::size_t>(settings.rows) + 2, 0.0);
     grid.columnCoordinates.assign(static_cast<std::size_t>(settings.columns) + 2, 0.0);
-    grid.layerValues.assign(cells, 0.0f);
   } catch (const std::exception&) {
     return allocationError("\nMemory allocation error (grid), read aborted");
   }
@@ -206,10 +228,14 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
   if (settings.headTargetCount < 0) settings.headTargetCount = 0;
 
   if (settings.headTargetCount > 0) {
-    if (!allocateTable(heads, settings.headTargetCount)) {
+    if (!fitsInMemory(tableBytes(settings.headTargetCount, 0, 0)) ||
+        !allocateTable(heads, settings.headTargetCount)) {
       return allocationError("\n\n ***** Memory Allocation error for Targets 1");
     }
     if (settings.steadyState == 0) {
+      if (!fitsInMemory(tableBytes(settings.headTargetCount, settings.savedTimes, 3))) {
+        return allocationError("\n\n ***** Memory Allocation error for Targets 2");
+      }
       for (Target& target : heads) {
         if (!allocateSeries(target.times, settings.savedTimes)) {
           return allocationError("\n\n ***** Memory Allocation error for Targets 2");
@@ -238,7 +264,8 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
   if (settings.gradientCount > 0) {
     settings.writeMagnitude = readInt(control);
     settings.writeDirection = readInt(control);
-    if (!allocateTable(gradients, settings.gradientCount)) {
+    if (!fitsInMemory(static_cast<double>(sizeof(GradientTarget)) * settings.gradientCount) ||
+        !allocateTable(gradients, settings.gradientCount)) {
       return allocationError("\n\n ***** Memory Allocation error for Gradient Targets");
     }
     for (GradientTarget& gradient : gradients) {
@@ -279,8 +306,13 @@ std::optional<int> readDrawdownBlock(std::FILE* control, const TargetSettings& s
                                      std::string& drawdownFile, std::vector<Target>& drawdowns) {
   const int locations = settings.steadyState == 0 ? readInt(control) : 0;
   drawdownFile = readNameLine(control, 49);
-  if (!allocateTable(drawdowns, settings.drawdownCount)) {
+  if (!fitsInMemory(tableBytes(settings.drawdownCount, 0, 0)) ||
+      !allocateTable(drawdowns, settings.drawdownCount)) {
     return allocationError("\n\n ***** Memory Allocation error for Targets 4");
+  }
+  if (settings.steadyState == 0 &&
+      !fitsInMemory(tableBytes(settings.drawdownCount, settings.savedTimes, 2))) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 5");
   }
   if (settings.steadyState != 0) {
     readSteadyTargets(control, settings, false, drawdowns);
@@ -302,6 +334,9 @@ std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& se
   const int cells = readInt(control);
   budget.timeStep = readInt(control);
   const std::size_t count = static_cast<std::size_t>(cells > 0 ? cells : 0);
+  if (!fitsInMemory(3.0 * sizeof(int) * static_cast<double>(count))) {
+    return allocationError("\n\n ***** Memory Allocation error for Budget Targets");
+  }
   try {
     budget.cellRows.assign(count, 0);
     budget.cellColumns.assign(count, 0);
@@ -324,7 +359,7 @@ std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& se
         layer > settings.layers) {
       std::printf(
           "\n ** ERROR ** Budget target %d: cell %d (row %d, column %d, layer %d) lies outside "
-          "the grid of %d rows, %d columns and %d layers",
+          "the grid: rows 1 to %d, columns 1 to %d, layers 1 to %d",
           number, static_cast<int>(k) + 1, row, column, layer, settings.rows, settings.columns,
           settings.layers);
       return 1;
@@ -340,8 +375,12 @@ std::optional<int> readConcentrationBlock(std::FILE* control, TargetSettings& se
   settings.ucnHeader = readInt(control);
   settings.logTransform = readInt(control);
   if (settings.concentrationTimes < 0) settings.concentrationTimes = 0;
-  if (!allocateTable(concentrations, settings.concentrationCount)) {
+  if (!fitsInMemory(tableBytes(settings.concentrationCount, 0, 0)) ||
+      !allocateTable(concentrations, settings.concentrationCount)) {
     return allocationError("\n\n ***** Memory Allocation error for Concentration Targets");
+  }
+  if (!fitsInMemory(tableBytes(settings.concentrationCount, settings.concentrationTimes, 2))) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 7");
   }
   for (Target& target : concentrations) {
     if (!allocateSeries(target.times, settings.concentrationTimes)) {

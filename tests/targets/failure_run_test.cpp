@@ -1,0 +1,237 @@
+// Every failure of a keldoran run: its console message, its exit status and
+// the results file it leaves.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/targets/run_support.h"
+
+namespace {
+
+using namespace keldoran_test;
+
+// One target of each kind, in a one-layer steady-state model.
+const std::string kControl = std::string(
+                                 "keldoran v2 failures\n3\n4\n1\n1\n-999.0\n-888.0\nheads.hds\n") +
+                             kGridLines +
+                             "3\n"
+                             "label\nH1    0.0 0.0 1 0.0 -1.0\n"
+                             "label\nH2    10.0 0.0 1 0.0 -2.0\n"
+                             "label\nH3    0.0 5.0 1 0.0 -3.0\n"
+                             "1\n1\n1\n1\n1\n"
+                             "1 0\n"
+                             "1 2 3\n"
+                             "dd.ddn\n"
+                             "label\nDD1   0.0 0.0 1 0.0 0.0\n"
+                             "1 1\n1 1 1\nflow.cbc\nWELLS\n"
+                             "1 1 0\n0.0 0.0 1 1.0 0.0\nconc.ucn\n";
+
+const std::string kHeadLines =
+    "ZR Processing Complete\n"
+    " H1     Computed Value= 100.000000\n"
+    " H2     Computed Value= 110.000000\n"
+    " H3     Computed Value= 110.000000\n";
+const std::string kGradientLine = " o   4 Computed Value = 2.236068\n";
+const std::string kDrawdownLine = " o   5 Computed Value = 2.500000\n";
+const std::string kBudgetLine = " o   6 Computed Value = -40.000000\n";
+const std::string kConcentrationLine = " o   7 Computed Value = 5.000000\n";
+const std::string kAllLines = kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine + kConcentrationLine;
+
+void writeModelFiles(const TempDir& dir) {
+  writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0}, 1),
+                [](int, int r, int c, double) { return 100.0 + kX[c - 1] + 2.0 * kY[r - 1]; });
+  writeSaveFile(dir.file("dd.ddn"), "DRAWDOWN", groups({1.0}, 1),
+                [](int, int, int, double) { return 2.5; });
+  {
+    FileHandle out(dir.file("flow.cbc").c_str(), "wb");
+    writeInt32(out.get(), 1);
+    writeInt32(out.get(), 1);
+    writeText(out.get(), "           WELLS", 16);
+    writeInt32(out.get(), kColumns);
+    writeInt32(out.get(), kRows);
+    writeInt32(out.get(), 1);
+    std::vector<float> cells(kRows * kColumns, 0.0f);
+    cells[0] = -40.0f;
+    writeFloat32Array(out.get(), cells.data(), cells.size());
+  }
+  writeUcnFile(dir.file("conc.ucn"), groups({1.0}, 1), [](int, int, int, double) { return 5.0; });
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Case {
+  const char* what;
+  std::function<void(const TempDir&)> change;  // applied after the normal files are written
+  std::string console;                         // after the banner
+  int status;
+  std::optional<std::string> results;          // nothing: no results file
+};
+
+void runCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    TempDir dir;
+    writeTextFile(dir.file("keldoran.dat"), kControl);
+    writeModelFiles(dir);
+    c.change(dir);
+    const RunResult run = runKeldoranIn(dir);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.console, banner() + c.console) << c.what;
+    if (c.results) {
+      EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), *c.results) << c.what;
+    } else {
+      EXPECT_FALSE(fileExists(dir.file("keldoran.out"))) << c.what;
+    }
+  }
+}
+
+std::function<void(const TempDir&)> controlWith(const std::string& from, const std::string& to) {
+  return [from, to](const TempDir& dir) {
+    writeTextFile(dir.file("keldoran.dat"), replaced(kControl, from, to));
+  };
+}
+
+std::function<void(const TempDir&)> removing(const char* name) {
+  return [name](const TempDir& dir) { std::filesystem::remove(dir.file(name)); };
+}
+
+TEST(KeldoranFailures, ControlFileAndOutputFiles) {
+  runCases({
+      {"every kind written", [](const TempDir&) {}, "", 0, kAllLines},
+      {"no control file", removing("keldoran.dat"),
+       "\n ** ERROR ** Unable to Open keldoran.dat file", 0, std::nullopt},
+      {"upper-case control file name",
+       [](const TempDir& dir) {
+         std::filesystem::rename(dir.file("keldoran.dat"), dir.file("KELDORAN.DAT"));
+       },
+       "", 0, kAllLines},
+      {"program name in upper case only", controlWith("keldoran v2 failures", "KELDORAN V2"),
+       "\n ** ERROR ** Not a valid keldoran data file", 0, std::nullopt},
+      {"head-save file missing, earlier results untouched",
+       [](const TempDir& dir) {
+         std::filesystem::remove(dir.file("heads.hds"));
+         writeTextFile(dir.file("keldoran.out"), "earlier\n");
+       },
+       "\n\n** ERROR ** Unable to open Head-Save File!", 1, "earlier\n"},
+      {"results file cannot be opened",
+       [](const TempDir& dir) { std::filesystem::create_directory(dir.file("keldoran.out")); },
+       "\n ** ERROR ** Unable to Open Output File", 0, "" /* a folder reads as empty */},
+      {"drawdown-save file missing", removing("dd.ddn"),
+       "\n\n** ERROR ** Unable to open Drawdown-Save File!", 1, kHeadLines + kGradientLine},
+      {"budget file missing", removing("flow.cbc"), "\n\n** ERROR ** Unable to open Budget File!",
+       1, kHeadLines + kGradientLine + kDrawdownLine},
+      {"concentration file missing", removing("conc.ucn"),
+       "\n\n** ERROR ** Unable to open Concentration File (conc.ucn)!", 1,
+       kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
+      {"head-save records of another width",
+       [](const TempDir& dir) {
+         writeSaveFile(dir.file("heads.hds"), "HEAD", {{1, 1.0, 5, kRows}},
+                       [](int, int, int, double) { return 1.0; });
+       },
+       "\n **ERROR** Reading Head-Save File\n    Number of columns (5) does not match design", 0,
+       "ZR Processing Complete\n"
+       " H1     Computed Value= 0.000000\n"
+       " H2     Computed Value= 0.000000\n"
+       " H3     Computed Value= 0.000000\n"
+       " o   4 Computed Value = 0.000000\n" +
+           kDrawdownLine + kBudgetLine + kConcentrationLine},
+  });
+}
+
+TEST(KeldoranFailures, InputOutsideTheLimits) {
+  runCases({
+      {"one column", controlWith("\n3\n4\n1\n1\n", "\n3\n1\n1\n1\n"),
+       "\n ** ERROR ** Number of columns (1) in keldoran.dat must be at least 2", 1, std::nullopt},
+      {"no layer", controlWith("\n3\n4\n1\n1\n", "\n3\n4\n0\n1\n"),
+       "\n ** ERROR ** Number of layers (0) in keldoran.dat must be at least 1", 1, std::nullopt},
+      {"no row", controlWith("\n3\n4\n1\n1\n", "\n0\n4\n1\n1\n"),
+       "\n ** ERROR ** Number of rows (0) in keldoran.dat must be at least 1", 1, std::nullopt},
+      {"row coordinates repeat", controlWith("0 5 15\n", "0 5 5\n"),
+       "\n ** ERROR ** Row coordinates in keldoran.dat must ascend strictly: coordinate 3 "
+       "(5.000000) follows 5.000000",
+       1, std::nullopt},
+      {"column coordinates descend", controlWith("0 10 20 40\n", "0 10 20 15\n"),
+       "\n ** ERROR ** Column coordinates in keldoran.dat must ascend strictly: coordinate 4 "
+       "(15.000000) follows 20.000000",
+       1, std::nullopt},
+      {"grid too large for memory", controlWith("\n3\n4\n1\n1\n", "\n2000000000\n2000000000\n1\n1\n"),
+       "\nMemory allocation error (grid), read aborted", 1, std::nullopt},
+      {"head table too large for memory", controlWith("0 10 20 40\n3\n", "0 10 20 40\n2000000000\n"),
+       "\n\n ***** Memory Allocation error for Targets 1", 1, std::nullopt},
+      {"grid of many rows too large for memory",
+       controlWith("\n3\n4\n1\n1\n", "\n2000000000\n4\n1\n1\n"),
+       "\nMemory allocation error (grid), read aborted", 1, std::nullopt},
+      {"gradient names a head target that does not exist", controlWith("1 2 3\n", "1 2 4\n"),
+       "\n ** ERROR ** Gradient target 1 names head target 4; head targets are numbered 1 to 3", 1,
+       kHeadLines},
+      {"budget cell outside the grid", controlWith("1 1\n1 1 1\nflow", "1 1\n1 5 1\nflow"),
+       "\n ** ERROR ** Budget target 1: cell 1 (row 1, column 5, layer 1) lies outside the grid: "
+       "rows 1 to 3, columns 1 to 4, layers 1 to 1",
+       1, kHeadLines + kGradientLine + kDrawdownLine},
+  });
+}
+
+// Transient: h = 110 + 10 t at (0, 0).
+std::string transientControl(const std::string& locations, int headTargets,
+                             const std::string& drawdowns) {
+  // Three saved times declared, two in the file: no time is raised.
+  return std::string("keldoran transient\n3\n4\n1\n0\n-999.0\n-888.0\n3\nheads.hds\n") +
+         kGridLines + "2\n" + std::to_string(headTargets) + "\n" + locations + "0\n0\n0\n" +
+         (drawdowns.empty() ? "0" : "1") + "\n1\n" + drawdowns;
+}
+
+TEST(KeldoranFailures, TransientObservationCounts) {
+  const std::string locations =
+      "first\n0.0 0.0 1 2\nA     1.0 0.0\nB     2.0 0.0\n"
+      "second\n0.0 0.0 1 1\nC     1.0 0.0\n";
+  struct TransientCase {
+    const char* what;
+    std::string control;
+    std::string console;
+    int status;
+    std::optional<std::string> results;
+  };
+  const TransientCase cases[] = {
+      {"counts add up to more than declared", transientControl(locations, 2, ""),
+       "\n ** ERROR ** Observation counts of the head target locations add up to more than the 2 "
+       "head targets declared (location 2)",
+       1, std::nullopt},
+      {"counts add up to fewer: the rest stay zero", transientControl(locations, 4, ""), "", 0,
+       "ZR Processing Complete\n"
+       " A      Computed Value= 110.000000\n"
+       " B      Computed Value= 120.000000\n"
+       " C      Computed Value= 110.000000\n"
+       "  Computed Value= 0.000000\n"},
+      {"drawdown counts add up to more than declared",
+       transientControl(locations, 3, "1\ndd.ddn\nonly\n0.0 0.0 1 2\nD1    1.0 0.0\nD2    2.0 0.0\n"),
+       "\n ** ERROR ** Observation counts of the drawdown target locations add up to more than "
+       "the 1 drawdown targets declared (location 1)",
+       1,
+       "ZR Processing Complete\n"
+       " A      Computed Value= 110.000000\n"
+       " B      Computed Value= 120.000000\n"
+       " C      Computed Value= 110.000000\n"},
+  };
+  for (const TransientCase& c : cases) {
+    TempDir dir;
+    writeTextFile(dir.file("keldoran.dat"), c.control);
+    writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0, 2.0}, 1),
+                  [](int, int r, int c2, double t) {
+                    return 100.0 + kX[c2 - 1] + 2.0 * kY[r - 1] + 10.0 * t;
+                  });
+    const RunResult run = runKeldoranIn(dir);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.console, banner() + c.console) << c.what;
+    if (c.results) {
+      EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), *c.results) << c.what;
+    } else {
+      EXPECT_FALSE(fileExists(dir.file("keldoran.out"))) << c.what;
+    }
+  }
+}
+
+}  // namespace
