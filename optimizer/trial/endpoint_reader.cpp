@@ -13,7 +13,10 @@ FileHandle openEndpointFile() {
   return endpoint;
 }
 
-bool readEndpointRecord(std::FILE* endpoint, EndpointRecord& record) {
+namespace {
+
+// The four leading integers; false when one of them cannot be read.
+bool readEndCell(std::FILE* endpoint, EndpointRecord& record) {
   std::int32_t code = 0;
   std::int32_t column = 0;
   std::int32_t row = 0;
@@ -22,16 +25,51 @@ bool readEndpointRecord(std::FILE* endpoint, EndpointRecord& record) {
   if (readIntField(endpoint, 0, &column) == FieldNone) return false;
   if (readIntField(endpoint, 0, &row) == FieldNone) return false;
   if (readIntField(endpoint, 0, &layer) == FieldNone) return false;
-  double value = 0.0;
-  for (int k = 0; k < 4; ++k) readRealField(endpoint, 0, &value);
-  double travelTime = 0.0;
-  const FieldStatus last = readRealField(endpoint, 0, &travelTime);
-  // The travel time may end its line; the rest is skipped only when it did not.
-  if (last != FieldEndsLine) skipRestOfLine(endpoint, 200);
   record.column = column;
   record.row = row;
   record.layer = layer;
+  return true;
+}
+
+// Four unused reals and the travel time. Returns the status of the last field.
+FieldStatus readTravelTime(std::FILE* endpoint, EndpointRecord& record) {
+  double unused = 0.0;
+  for (int k = 0; k < 4; ++k) readRealField(endpoint, 0, &unused);
+  double travelTime = 0.0;
+  const FieldStatus status = readRealField(endpoint, 0, &travelTime);
   record.travelTime = travelTime;
+  return status;
+}
+
+// The rest of the record's line. A record whose last field read already ended
+// its line is complete: skipping then would swallow the next record.
+void finishRecordLine(std::FILE* endpoint, FieldStatus lastField) {
+  if (lastField != FieldEndsLine) skipRestOfLine(endpoint, 200);
+}
+
+}  // namespace
+
+bool readEndpointRecord(std::FILE* endpoint, EndpointRecord& record) {
+  if (!readEndCell(endpoint, record)) return false;
+  finishRecordLine(endpoint, readTravelTime(endpoint, record));
+  return true;
+}
+
+bool readEndpointRecordWithStart(std::FILE* endpoint, EndpointRecord& record,
+                                 EndpointStart& start) {
+  if (!readEndCell(endpoint, record)) return false;
+  readTravelTime(endpoint, record);
+  double unused = 0.0;
+  for (int k = 0; k < 3; ++k) readRealField(endpoint, 0, &unused);
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  std::int32_t layer = 0;
+  readIntField(endpoint, 0, &column);
+  readIntField(endpoint, 0, &row);
+  finishRecordLine(endpoint, readIntField(endpoint, 0, &layer));
+  start.column = column;
+  start.row = row;
+  start.layer = layer;
   return true;
 }
 

@@ -25,6 +25,18 @@ FileHandle openEndpointFile();
 // the reading of the file stops there. The real fields are not tested.
 bool readEndpointRecord(std::FILE* endpoint, EndpointRecord& record);
 
+// The cell where a particle started, read behind three more unused reals
+// (fields 13 to 15 of the record); used for the travel-time file.
+struct EndpointStart {
+  int column = 0;
+  int row = 0;
+  int layer = 0;
+};
+
+// As readEndpointRecord, with the start cell of the particle.
+bool readEndpointRecordWithStart(std::FILE* endpoint, EndpointRecord& record,
+                                 EndpointStart& start);
+
 // Console and report warning when the file held fewer records than particles
 // (as after a failed MODPATH run); nothing when all were read.
 void warnIfEndpointShort(TalverinState& state, int recordsRead);

@@ -346,3 +346,38 @@ TEST(EvaluationsMode2, CandidateScoresThePlacementAtItsAnchor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndpointReader, RecordsWithTheStartCell) {
+  ScratchDir dir;
+  // A full MODPATH line, then a line that ends right after the start layer.
+  writeFile("endpoint",
+            endpointLine(7, 8, 2, 12.5) +
+                "1 3 4 1 0 0 0 0 99.25 0 0 0 11 12 3\n"
+                "1 5 5 1 0 0 0 0 1.5 0 0 0 21 22 1\n");
+  FileHandle f("endpoint", "r");
+  EndpointRecord r;
+  EndpointStart start;
+  struct Expected {
+    int column, row, layer;
+    double t;
+    int startColumn, startRow, startLayer;
+  };
+  const Expected expected[] = {{7, 8, 2, 12.5, 1, 1, 1},
+                               {3, 4, 1, 99.25, 11, 12, 3},
+                               {5, 5, 1, 1.5, 21, 22, 1}};
+  for (const Expected& e : expected) {
+    ASSERT_TRUE(readEndpointRecordWithStart(f.get(), r, start));
+    EXPECT_EQ(r.column, e.column);
+    EXPECT_EQ(r.row, e.row);
+    EXPECT_EQ(r.layer, e.layer);
+    EXPECT_EQ(r.travelTime, e.t);
+    EXPECT_EQ(start.column, e.startColumn);
+    EXPECT_EQ(start.row, e.startRow);
+    EXPECT_EQ(start.layer, e.startLayer);
+  }
+  EXPECT_FALSE(readEndpointRecordWithStart(f.get(), r, start));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/heap_sort.h"
+#include "optimizer/input/derived_values.h"
 #include "optimizer/trial/evaluations.h"
 #include "trial_test_support.h"
 
@@ -20,7 +21,9 @@ TEST(Percentiles, SevenParticles) {
     p.lastTravelTime = t;
     s.particles.push_back(p);
   }
-  s.percentileIndex = {0, 0, 1, 3, 5, 6, 6};  // 7 x q truncated
+  s.percentileIndex = computePercentileIndex(7);
+  const std::array<int, 7> positions = {0, 0, 1, 3, 5, 6, 6};  // 7 x q truncated
+  EXPECT_EQ(s.percentileIndex, positions);
   const std::array<double, 7> expected = {1, 1, 2, 4, 6, 7, 7};
   EXPECT_EQ(travelTimePercentiles(s), expected);
   // Each particle keeps its own travel time.
@@ -34,7 +37,9 @@ TEST(Percentiles, HundredParticles) {
     p.lastTravelTime = (99 - i) * 1.5;  // descending: sorted position k holds 1.5 k
     s.particles.push_back(p);
   }
-  s.percentileIndex = {1, 5, 25, 50, 75, 95, 99};
+  s.percentileIndex = computePercentileIndex(100);
+  const std::array<int, 7> positions = {1, 5, 25, 50, 75, 95, 99};
+  EXPECT_EQ(s.percentileIndex, positions);
   const std::array<double, 7> expected = {1.5, 7.5, 37.5, 75.0, 112.5, 142.5, 148.5};
   EXPECT_EQ(travelTimePercentiles(s), expected);
 }
