@@ -9,7 +9,7 @@
 
 namespace {
 
-enum class TermKind { FlowRight, FlowFront, FlowLower, ConstantHead, TopBoundary, Internal };
+enum class TermKind { FlowRight, FlowFront, FlowLower, ConstantHead, TopBoundary, Internal, Storage };
 
 std::string trimmedUpper(const char* text) {
   std::string out(text);
@@ -27,6 +27,8 @@ TermKind classify(const std::string& name) {
   if (name == "FLOW FRONT FACE") return TermKind::FlowFront;
   if (name == "FLOW LOWER FACE") return TermKind::FlowLower;
   if (name == "CONSTANT HEAD") return TermKind::ConstantHead;
+  // Water taken into storage balances the cell but is no place where particles end.
+  if (name == "STORAGE") return TermKind::Storage;
   // Areal and river-bed exchanges enter or leave through the top of the cell.
   if (name == "RECHARGE" || name == "DRAINS" || name == "RIVER LEAKAGE" ||
       name == "HEAD DEP BOUNDS") {
@@ -81,7 +83,7 @@ void addTerm(TermKind kind, const std::vector<float>& values, BudgetStep& step,
     } else if (kind == TermKind::TopBoundary &&
                topFaceIsBoundary(model, static_cast<std::int64_t>(c))) {
       model.topInflow[c] += v;
-    } else if (v < 0.0f) {
+    } else if (kind == TermKind::Internal && v < 0.0f) {
       model.internalSink[c] += v;
     }
   }
@@ -197,7 +199,8 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
       return false;
     }
     ++records;
-    switch (classify(name)) {
+    const TermKind kind = classify(name);
+    switch (kind) {
       case TermKind::FlowRight:
         std::copy(values.begin(), values.end(), model.flowRight.begin());
         step.haveRight = true;
@@ -210,14 +213,8 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
         std::copy(values.begin(), values.end(), model.flowLower.begin());
         step.haveLower = true;
         break;
-      case TermKind::ConstantHead:
-        addTerm(TermKind::ConstantHead, values, step, model);
-        break;
-      case TermKind::TopBoundary:
-        addTerm(TermKind::TopBoundary, values, step, model);
-        break;
-      case TermKind::Internal:
-        addTerm(TermKind::Internal, values, step, model);
+      default:
+        addTerm(kind, values, step, model);
         break;
     }
   }

@@ -29,11 +29,10 @@ bool checkParticles(const TrackingControl& control, const ModelGeometry& geometr
   return true;
 }
 
-bool track(const std::string& controlPath, const std::string& endpointPath,
-           TrackingRunReport& report, std::string& error) {
-  TrackingControl control;
-  if (!readTrackingControl(controlPath, control, error)) return false;
+}  // namespace
 
+bool loadTrackingModel(const TrackingControl& control, const std::string& controlPath,
+                       TrackingModel& model, std::string& error) {
   ModelGeometry geometry;
   if (!loadModelGeometry(control.nameFile, geometry, error)) return false;
   if (!checkParticles(control, geometry, error)) return false;
@@ -59,12 +58,21 @@ bool track(const std::string& controlPath, const std::string& endpointPath,
     return false;
   }
 
-  TrackingModel model;
   if (!buildTrackingGrid(geometry, heads, control.porosity, model, error)) {
     error = controlPath + ": " + error;
     return false;
   }
-  if (!readBudgetIntoModel(control.budgetFile, control.sinkTolerance, model, error)) return false;
+  return readBudgetIntoModel(control.budgetFile, control.sinkTolerance, model, error);
+}
+
+namespace {
+
+bool track(const std::string& controlPath, const std::string& endpointPath,
+           TrackingRunReport& report, std::string& error) {
+  TrackingControl control;
+  if (!readTrackingControl(controlPath, control, error)) return false;
+  TrackingModel model;
+  if (!loadTrackingModel(control, controlPath, model, error)) return false;
 
   TrackOptions options;
   options.weakSinks = control.weakSinks;

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "simulators/tracking/pollock.h"
+#include "simulators/tracking/tracking_control.h"
+#include "simulators/tracking/tracking_model.h"
 
 struct TrackingRunReport {
   std::int64_t particles = 0;
@@ -13,6 +15,11 @@ struct TrackingRunReport {
   double maxTravelTime = 0.0;
   double trackingSeconds = 0.0;  // particle loop only
 };
+
+// Reads the flow model, its heads and its budget as the control file names
+// them, and checks that every particle starts inside the grid.
+bool loadTrackingModel(const TrackingControl& control, const std::string& controlPath,
+                       TrackingModel& model, std::string& error);
 
 // Runs the tracker with the control file at controlPath and writes the
 // endpoint file at endpointPath. On any failure returns false with a message

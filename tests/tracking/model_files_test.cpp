@@ -101,6 +101,27 @@ TEST(TrackingBudget, LastSavedStepIsTracked) {
   for (const std::string& p : {first, second, both}) std::remove(p.c_str());
 }
 
+TEST(TrackingBudget, WaterIntoStorageIsNoSinkButAWellIs) {
+  // Column 2 loses 1 m3/d of the 5 m3/d passing through it, to storage or to a well.
+  for (const char* term : {kStorageTerm, kWellsTerm}) {
+    FlowFixture f = makeLine(5.0f);
+    f.flowRight[1] = 4.0f;
+    f.flowRight[2] = 4.0f;
+    f.terms[0].values[3] = -4.0f;
+    addTerm(f, term).values[1] = -1.0f;
+    const TrackingModel model = loadFixture(f, BudgetForm::Full);
+    const ParticleEnd end = trackParticle(model, TrackOptions{}, ParticleStart{1, 1, 2, 0.0, 0.5, 0.5});
+    if (std::string(term) == kStorageTerm) {
+      EXPECT_EQ(end.reason, EndReason::ConstantHead);
+      EXPECT_EQ(end.column, 4);
+    } else {
+      EXPECT_EQ(end.reason, EndReason::Sink);
+      EXPECT_EQ(end.column, 2);
+      EXPECT_EQ(end.time, 0.0);
+    }
+  }
+}
+
 TEST(TrackingHeads, HeadsAreReadAndBadFilesRefused) {
   FlowFixture f = makeFixture(2, {10, 10, 10}, {10, 10}, 20.0, 10.0);
   std::vector<float> heads(12);
