@@ -1,0 +1,306 @@
+// talvemod.exe against analytical solutions. Every model under models/ is a
+// plain MODFLOW-2005 input set; the expected values below come from the
+// closed-form solutions, not from earlier runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "flow_test_support.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double sumOf(const BudgetRecord* r) {
+  double s = 0.0;
+  for (float v : r->cells) s += v;
+  return s;
+}
+
+double sumPositive(const BudgetRecord* r) {
+  double s = 0.0;
+  for (float v : r->cells)
+    if (v > 0) s += v;
+  return s;
+}
+
+// Properties every run must have: exit 0, one head and one drawdown record
+// per layer with MODFLOW's labels, and a water balance closing to 0.01 %.
+struct CommonCase {
+  const char* model;
+  int layers, rows, columns;
+  bool allTermsSaved;  // the optimizer's well file saves no well flows
+};
+
+class FlowModelCommon : public ::testing::TestWithParam<CommonCase> {};
+
+TEST_P(FlowModelCommon, RunsAndBalances) {
+  const CommonCase c = GetParam();
+  const std::string m = c.model;
+  const ModelRun run = runModelCopy(m, m + ".nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(run.console.find("converged"), std::string::npos);
+  EXPECT_EQ(run.console.find('\n'), run.console.size() - 1) << "one console line expected";
+  EXPECT_LE(std::fabs(listingDiscrepancy(run.dir + "/" + m + ".lst")), 0.01);
+  const auto heads = readLayerFile(run.dir + "/" + m + ".hds");
+  const auto ddn = readLayerFile(run.dir + "/" + m + ".ddn");
+  ASSERT_EQ(heads.size(), static_cast<std::size_t>(c.layers));
+  ASSERT_EQ(ddn.size(), static_cast<std::size_t>(c.layers));
+  for (int k = 0; k < c.layers; ++k) {
+    EXPECT_EQ(heads[k].label, "            HEAD");
+    EXPECT_EQ(ddn[k].label, "        DRAWDOWN");
+    EXPECT_EQ(heads[k].layer, k + 1);
+    EXPECT_EQ(heads[k].timeStep, 1);
+    EXPECT_EQ(heads[k].stressPeriod, 1);
+    EXPECT_FLOAT_EQ(heads[k].totalTime, 1.0f);
+    EXPECT_EQ(heads[k].columns, c.columns);
+    EXPECT_EQ(heads[k].rows, c.rows);
+  }
+  // Net of all budget terms except the internal face flows is zero.
+  const auto budget = readBudgetFile(run.dir + "/" + m + ".cbc");
+  ASSERT_FALSE(budget.empty());
+  EXPECT_EQ(budget[0].term, "   CONSTANT HEAD");
+  if (!c.allTermsSaved) return;
+  double net = 0.0, in = 0.0;
+  for (const BudgetRecord& r : budget) {
+    if (r.term.rfind("FLOW ", 0) == 0) continue;
+    net += sumOf(&r);
+    in += sumPositive(&r);
+  }
+  ASSERT_GT(in, 0.0);
+  EXPECT_LE(std::fabs(net) / in * 100.0, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FlowModelCommon,
+                         ::testing::Values(CommonCase{"confined1d", 1, 3, 21, true}, CommonCase{"thiem", 1, 101, 101, false},
+                                           CommonCase{"thiemcompact", 1, 101, 101, false},
+                                           CommonCase{"dupuit", 1, 1, 101, true}, CommonCase{"mound", 2, 1, 101, true},
+                                           CommonCase{"aniso", 1, 21, 4, true}, CommonCase{"hani", 1, 11, 3, true},
+                                           CommonCase{"vertical", 3, 1, 5, true},
+                                           CommonCase{"widewell", 1, 1, 21, false}),
+                         [](const auto& info) { return std::string(info.param.model); });
+
+TEST(FlowPhysics, ConfinedBetweenTwoHeadsIsLinearWithExactFlow) {
+  const ModelRun run = runModelCopy("confined1d", "confined1d.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/confined1d.hds");
+  const auto d = readLayerFile(run.dir + "/confined1d.ddn");
+  ASSERT_EQ(h.size(), 1u);
+  // Cell widths alternate 50 and 150 m, the last is 100 m: centres are 100 m
+  // apart except the last pair (125 m); 2025 m between the fixed heads.
+  double x = 0.0;
+  for (int j = 0; j < 21; ++j) {
+    const double expected = 100.0 - 20.0 * x / 2025.0;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(h[0].values[i * 21 + j], expected, 1e-4) << "column " << j + 1;
+      const double strt = j == 0 ? 100.0 : j == 20 ? 80.0 : 90.0;
+      EXPECT_NEAR(d[0].values[i * 21 + j], strt - expected, 1e-4);
+    }
+    x += j < 19 ? 100.0 : 125.0;
+  }
+  // Q = K b W dh / L = 25 * 50 * 100 * 20 / 2025 per row.
+  const double q = 25.0 * 50.0 * 100.0 * 20.0 / 2025.0;
+  const auto cbc = readBudgetFile(run.dir + "/confined1d.cbc");
+  const BudgetRecord* right = findTerm(cbc, "FLOW RIGHT FACE ");
+  const BudgetRecord* ch = findTerm(cbc, "   CONSTANT HEAD");
+  ASSERT_NE(right, nullptr);
+  ASSERT_NE(ch, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 20; ++j) EXPECT_NEAR(right->cells[i * 21 + j], q, q * 1e-5);
+    EXPECT_EQ(right->cells[i * 21 + 20], 0.0f);
+    EXPECT_NEAR(ch->cells[i * 21], q, q * 1e-5);
+    EXPECT_NEAR(ch->cells[i * 21 + 20], -q, q * 1e-5);
+  }
+  // The optimizer's empty well file still gives a WELLS record of zeros.
+  const BudgetRecord* wells = findTerm(cbc, "           WELLS");
+  ASSERT_NE(wells, nullptr);
+  EXPECT_EQ(sumOf(wells), 0.0);
+  const BudgetRecord* front = findTerm(cbc, "FLOW FRONT FACE ");
+  ASSERT_NE(front, nullptr);
+  for (float v : front->cells) EXPECT_NEAR(v, 0.0, 1e-3);
+}
+
+// Drawdown differences between two distances follow Thiem,
+// s(r1) - s(r2) = Q / (2 pi T) ln(r2 / r1), away from the well cell and the edges.
+void checkThiem(const std::string& model) {
+  const ModelRun run = runModelCopy(model, model + ".nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto d = readLayerFile(run.dir + "/" + model + ".ddn");
+  ASSERT_EQ(d.size(), 1u);
+  const double Q = 1000.0, T = 200.0;
+  auto s = [&](int di, int dj) { return d[0].values[(50 + di) * 101 + 50 + dj]; };
+  const double refR = 50.0;
+  for (int cells = 2; cells <= 20; ++cells) {
+    const double r = 10.0 * cells;
+    const double expected = Q / (2.0 * kPi * T) * std::log(refR / r);
+    for (int dir = 0; dir < 4; ++dir) {
+      const int di = dir == 0 ? cells : dir == 1 ? -cells : 0;
+      const int dj = dir == 2 ? cells : dir == 3 ? -cells : 0;
+      const int ri = dir == 0 ? 5 : dir == 1 ? -5 : 0;
+      const int rj = dir == 2 ? 5 : dir == 3 ? -5 : 0;
+      EXPECT_NEAR(s(di, dj) - s(ri, rj), expected, 0.03 * std::fabs(expected) + 0.005) << "r = " << r;
+    }
+  }
+  // Drawdown at the edges is zero, and the cone is symmetric.
+  EXPECT_EQ(s(50, 0), 0.0f);
+  EXPECT_NEAR(s(7, 3), s(3, 7), 1e-4);
+  const auto cbc = readBudgetFile(run.dir + "/" + model + ".cbc");
+  // The optimizer's well file names no budget unit: no WELLS record; the
+  // constant heads deliver what the well takes.
+  EXPECT_EQ(findTerm(cbc, "           WELLS"), nullptr);
+  const BudgetRecord* ch = findTerm(cbc, "   CONSTANT HEAD");
+  ASSERT_NE(ch, nullptr);
+  EXPECT_NEAR(sumOf(ch), 1000.0, 0.05);
+}
+
+TEST(FlowPhysics, WellInConfinedSquareFollowsThiem) { checkThiem("thiem"); }
+
+TEST(FlowPhysics, CompactBudgetHoldsTheSameFlows) {
+  checkThiem("thiemcompact");
+  const ModelRun run = runModelCopy("thiemcompact", "thiemcompact.nam");
+  const auto cbc = readBudgetFile(run.dir + "/thiemcompact.cbc");
+  ASSERT_EQ(cbc.size(), 3u);
+  EXPECT_EQ(cbc[0].method, 2);  // constant head: list
+  EXPECT_EQ(cbc[1].method, 1);  // faces: arrays
+  EXPECT_EQ(cbc[2].method, 1);
+  for (const BudgetRecord& r : cbc) EXPECT_EQ(r.storedLayers, -1);
+}
+
+TEST(FlowPhysics, UnconfinedLayerFollowsDupuit) {
+  const ModelRun run = runModelCopy("dupuit", "dupuit.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/dupuit.hds");
+  ASSERT_EQ(h.size(), 1u);
+  // h^2 = h1^2 - (h1^2 - h2^2) x / L with h1 = 20, h2 = 10, L = 1000 m.
+  for (int j = 0; j < 101; ++j) {
+    const double x = 10.0 * j;
+    EXPECT_NEAR(h[0].values[j], std::sqrt(400.0 - 300.0 * x / 1000.0), 2e-3) << "column " << j + 1;
+  }
+  // Q = K (h1^2 - h2^2) / (2 L) W = 5 * 300 / 2000 * 10.
+  const auto cbc = readBudgetFile(run.dir + "/dupuit.cbc");
+  const BudgetRecord* right = findTerm(cbc, "FLOW RIGHT FACE ");
+  ASSERT_NE(right, nullptr);
+  for (int j = 0; j < 100; ++j) EXPECT_NEAR(right->cells[j], 7.5, 7.5 * 2e-3);
+}
+
+TEST(FlowPhysics, RechargeOnAStripMakesAParabolicMound) {
+  const ModelRun run = runModelCopy("mound", "mound.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/mound.hds");
+  const auto d = readLayerFile(run.dir + "/mound.ddn");
+  ASSERT_EQ(h.size(), 2u);
+  // Layer 1 is no-flow: HNOFLO in heads and drawdowns. Layer 2 takes the
+  // recharge (NRCHOP 3): h = R x (L - x) / (2 T), R = 0.001, T = 200, L = 1000.
+  for (int j = 0; j < 101; ++j) {
+    EXPECT_EQ(h[0].values[j], -999.0f);
+    EXPECT_EQ(d[0].values[j], -999.0f);
+    const double x = 10.0 * j;
+    EXPECT_NEAR(h[1].values[j], 0.001 * x * (1000.0 - x) / 400.0, 1e-4) << "column " << j + 1;
+  }
+  EXPECT_NEAR(h[1].values[50], 0.625, 1e-4);
+  const auto cbc = readBudgetFile(run.dir + "/mound.cbc");
+  const BudgetRecord* rch = findTerm(cbc, "        RECHARGE");
+  const BudgetRecord* ch = findTerm(cbc, "   CONSTANT HEAD");
+  ASSERT_NE(rch, nullptr);
+  ASSERT_NE(ch, nullptr);
+  // 99 interior cells of 10 x 10 m; the constant-head cells take none.
+  EXPECT_NEAR(sumOf(rch), 99 * 0.001 * 100.0, 1e-4);
+  EXPECT_EQ(rch->cells[101 + 0], 0.0f);
+  EXPECT_NEAR(rch->cells[101 + 50], 0.1, 1e-7);
+  EXPECT_EQ(rch->cells[50], 0.0f);  // nothing in the inactive layer 1
+  EXPECT_NEAR(sumOf(ch), -9.9, 1e-4);
+}
+
+TEST(FlowPhysics, AnisotropyAndVaryingRowWidths) {
+  const ModelRun run = runModelCopy("aniso", "aniso.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/aniso.hds");
+  // Rows of 5, 10, 20, 10 m repeating; flow along the columns sees K * CHANI.
+  const double delc[4] = {5.0, 10.0, 20.0, 10.0};
+  double y = 0.0;
+  const double length = 225.0;
+  for (int i = 0; i < 21; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(h[0].values[i * 4 + j], 10.0 - 10.0 * y / length, 1e-4) << i;
+    if (i < 20) y += 0.5 * (delc[i % 4] + delc[(i + 1) % 4]);
+  }
+  // Q = K CHANI b W dh / L = 8 * 0.25 * 20 * 100 * 10 / 225.
+  const auto cbc = readBudgetFile(run.dir + "/aniso.cbc");
+  const BudgetRecord* front = findTerm(cbc, "FLOW FRONT FACE ");
+  ASSERT_NE(front, nullptr);
+  double row1 = 0.0;
+  for (int j = 0; j < 4; ++j) row1 += front->cells[j];
+  EXPECT_NEAR(row1, 8.0 * 0.25 * 20.0 * 100.0 * 10.0 / 225.0, 1e-3);
+}
+
+TEST(FlowPhysics, HaniArrayAndVaryingColumnWidths) {
+  const ModelRun run = runModelCopy("hani", "hani.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/hani.hds");
+  for (int i = 0; i < 11; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(h[0].values[i * 3 + j], 10.0 - i, 1e-4);
+  // Per column Q = K HANI b DELR dh / L with K 4, b 45, dh 10, L 100.
+  const auto cbc = readBudgetFile(run.dir + "/hani.cbc");
+  const BudgetRecord* front = findTerm(cbc, "FLOW FRONT FACE ");
+  ASSERT_NE(front, nullptr);
+  const double expected[3] = {90.0, 360.0, 1440.0};
+  for (int i = 0; i < 10; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(front->cells[i * 3 + j], expected[j], expected[j] * 1e-5);
+  const BudgetRecord* right = findTerm(cbc, "FLOW RIGHT FACE ");
+  for (float v : right->cells) EXPECT_NEAR(v, 0.0, 1e-2);
+}
+
+TEST(FlowPhysics, VerticalLeakageToGhbRiverAndDrain) {
+  const ModelRun run = runModelCopy("vertical", "vertical.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/vertical.hds");
+  ASSERT_EQ(h.size(), 3u);
+  // CV = 100 m2 / (5/0.1 + 5/0.1) = 1 between layers. Series resistance:
+  // GHB (C 2, head 0): Q = 10 / 2.5 = 4; river (stage 1): Q = 9 / 2.5 = 3.6;
+  // drain (elevation 4): Q = 6 / 2.5 = 2.4.
+  const double q[3] = {4.0, 3.6, 2.4};
+  const int column[3] = {0, 2, 4};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_FLOAT_EQ(h[0].values[column[c]], 10.0f);
+    EXPECT_NEAR(h[1].values[column[c]], 10.0 - q[c], 1e-5);
+    EXPECT_NEAR(h[2].values[column[c]], 10.0 - 2.0 * q[c], 1e-5);
+  }
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(h[k].values[1], -999.0f);
+    EXPECT_EQ(h[k].values[3], -999.0f);
+  }
+  const auto cbc = readBudgetFile(run.dir + "/vertical.cbc");
+  const BudgetRecord* ghb = findTerm(cbc, " HEAD DEP BOUNDS");
+  const BudgetRecord* riv = findTerm(cbc, "   RIVER LEAKAGE");
+  const BudgetRecord* drn = findTerm(cbc, "          DRAINS");
+  const BudgetRecord* lower = findTerm(cbc, "FLOW LOWER FACE ");
+  ASSERT_TRUE(ghb && riv && drn && lower);
+  EXPECT_NEAR(ghb->cells[10 + 0], -4.0, 1e-5);
+  EXPECT_NEAR(riv->cells[10 + 2], -3.6, 1e-5);
+  EXPECT_NEAR(drn->cells[10 + 4], -2.4, 1e-5);
+  EXPECT_EQ(drn->cells[5 + 4], 0.0f);  // the drain above the water table is dry
+  EXPECT_NEAR(lower->cells[0], 4.0, 1e-5);
+  EXPECT_NEAR(lower->cells[5 + 2], 3.6, 1e-5);
+  // Order of the terms as MODFLOW-2005 writes them.
+  ASSERT_EQ(cbc.size(), 6u);
+  const char* order[6] = {"   CONSTANT HEAD", "FLOW RIGHT FACE ", "FLOW LOWER FACE ", "          DRAINS",
+                          "   RIVER LEAKAGE", " HEAD DEP BOUNDS"};
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(cbc[t].term, order[t]);
+}
+
+TEST(FlowPhysics, WellRateWiderThanItsFieldIsReadWhole) {
+  const ModelRun run = runModelCopy("widewell", "widewell.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/widewell.hds");
+  // Fixed heads 100 and 80 1000 m either side: T W / dx = 125 per side, so
+  // h_well = 90 - |Q| / 250.
+  const double hw = 90.0 - 1234567890.0 / 250.0;
+  EXPECT_NEAR(h[0].values[10], hw, std::fabs(hw) * 1e-6);
+  EXPECT_NEAR(h[0].values[5], 100.0 + (hw - 100.0) * 0.5, std::fabs(hw) * 1e-6);
+  const auto cbc = readBudgetFile(run.dir + "/widewell.cbc");
+  const BudgetRecord* ch = findTerm(cbc, "   CONSTANT HEAD");
+  ASSERT_NE(ch, nullptr);
+  EXPECT_NEAR(sumOf(ch), 1234567890.0, 1234567890.0 * 1e-6);
+}
+
+}  // namespace
