@@ -8,8 +8,9 @@ namespace {
 using namespace keldoran_test;
 
 // C = 10 L t + x in layer L at time t.
+// Records of a wrong width get 0 for x beyond the grid.
 double concentration(int layer, int, int column, double time) {
-  return 10.0 * layer * time + kX[column - 1];
+  return 10.0 * layer * time + (column <= kColumns ? kX[column - 1] : 0.0);
 }
 
 const char kFourTargets[] =
