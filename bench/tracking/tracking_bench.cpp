@@ -121,7 +121,7 @@ Site makeSite() {
   writeFile(d / "site.rch", "1 50\n1\nCONSTANT 0.0005\n");
   std::string riv = "200 50\n200\n";
   for (int i = 1; i <= kRows; ++i) {
-    std::snprintf(line, sizeof line, "1 %d 150 38.0 500.0 35.0\n", i);
+    std::snprintf(line, sizeof line, "1 %d 150 36.0 500.0 33.0\n", i);
     riv += line;
   }
   writeFile(d / "site.riv", riv);
@@ -220,7 +220,7 @@ void BM_WholeRun(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   if (haveTime) state.counters["peak_rss_MB"] = peakKb / 1024.0;
 }
-BENCHMARK(BM_WholeRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "common/file_handle.h"
-
 void formatEndpointRecord(const ParticleEnd& end, std::string& line) {
   // Ten significant digits keep a travel time exact well beyond 6 figures on
   // a round trip, and every token stays far below 79 characters.
@@ -16,35 +14,45 @@ void formatEndpointRecord(const ParticleEnd& end, std::string& line) {
   line.assign(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
 }
 
-bool writeEndpointFile(const std::string& path, const std::vector<ParticleEnd>& ends,
-                       std::string& error) {
-  const std::string temporary = path + ".tmp";
-  {
-    FileHandle file(temporary.c_str(), "wb");
-    if (!file) {
-      error = "cannot create " + temporary;
-      return false;
-    }
-    std::string line;
-    for (const ParticleEnd& end : ends) {
-      formatEndpointRecord(end, line);
-      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) {
-        file.close();
-        std::remove(temporary.c_str());
-        error = "cannot write " + temporary + " (disk full?)";
-        return false;
-      }
-    }
-    if (std::fflush(file.get()) != 0 || !file.close()) {
-      std::remove(temporary.c_str());
-      error = "cannot write " + temporary + " (disk full?)";
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot rename " + temporary + " to " + path;
+bool openEndpointWriter(EndpointWriter& writer, const std::string& path, std::string& error) {
+  writer.path = path;
+  writer.temporary = path + ".tmp";
+  writer.writeFailed = false;
+  writer.file = FileHandle(writer.temporary.c_str(), "wb");
+  if (!writer.file) {
+    error = "cannot create " + writer.temporary;
     return false;
   }
   return true;
+}
+
+void writeEndpointRecord(EndpointWriter& writer, const ParticleEnd& end) {
+  if (writer.writeFailed) return;
+  formatEndpointRecord(end, writer.line);
+  if (std::fwrite(writer.line.data(), 1, writer.line.size(), writer.file.get()) != writer.line.size()) {
+    writer.writeFailed = true;
+  }
+}
+
+bool finishEndpointFile(EndpointWriter& writer, std::string& error) {
+  const bool flushed = !writer.writeFailed && std::fflush(writer.file.get()) == 0;
+  if (!writer.file.close() || !flushed) {
+    std::remove(writer.temporary.c_str());
+    error = "cannot write " + writer.temporary + " (disk full?)";
+    return false;
+  }
+  if (std::rename(writer.temporary.c_str(), writer.path.c_str()) != 0) {
+    std::remove(writer.temporary.c_str());
+    error = "cannot rename " + writer.temporary + " to " + writer.path;
+    return false;
+  }
+  return true;
+}
+
+bool writeEndpointFile(const std::string& path, const std::vector<ParticleEnd>& ends,
+                       std::string& error) {
+  EndpointWriter writer;
+  if (!openEndpointWriter(writer, path, error)) return false;
+  for (const ParticleEnd& end : ends) writeEndpointRecord(writer, end);
+  return finishEndpointFile(writer, error);
 }

@@ -1,5 +1,6 @@
 #include "simulators/tracking/tracking_control.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -97,16 +98,42 @@ std::string upper(const std::string& text) {
   return out;
 }
 
+// Reads the file a line at a time with one line of lookahead, so that long
+// particle lists are never held as text.
 struct Parser {
+  std::FILE* stream = nullptr;
   std::string path;
-  std::vector<ControlLine> lines;
-  std::size_t next = 0;
   std::string* error = nullptr;
+  ControlLine line;       // the line under the cursor
+  bool haveLine = false;  // line holds a line not yet consumed
+  bool failed = false;
+  int number = 0;         // lines read so far
+  std::string text;
 
-  bool fail(int line, const std::string& message) {
-    *error = path + " line " + std::to_string(line) + ": " + message;
+  bool fail(int lineNumber, const std::string& message) {
+    *error = path + " line " + std::to_string(lineNumber) + ": " + message;
+    failed = true;
     return false;
   }
+
+  // Makes the next line with tokens current; false at the end or on an error.
+  bool peek() {
+    if (haveLine) return true;
+    if (failed) return false;
+    bool tooLong = false;
+    while (readLine(stream, text, tooLong)) {
+      ++number;
+      if (tooLong) return fail(number, "line longer than 4096 characters");
+      if (!splitTokens(text, line.tokens)) return fail(number, "unclosed quote");
+      if (line.tokens.empty()) continue;
+      line.number = number;
+      haveLine = true;
+      return true;
+    }
+    return false;
+  }
+  bool peekNumbers() { return peek() && isNumber(line.tokens[0]); }
+  void consume() { haveLine = false; }
 };
 
 bool parseParticleLine(Parser& p, const ControlLine& line, ParticleStart& start) {
@@ -135,11 +162,64 @@ bool parseParticleLine(Parser& p, const ControlLine& line, ParticleStart& start)
   return true;
 }
 
+bool parsePorosity(Parser& p, const ControlLine& keywordLine, TrackingControl& control) {
+  // Values on the keyword line and on any following lines until the next keyword.
+  auto take = [&](const ControlLine& line, std::size_t first) {
+    for (std::size_t t = first; t < line.tokens.size(); ++t) {
+      double value = 0.0;
+      if (!parseReal(line.tokens[t], value)) {
+        return p.fail(line.number, "'" + line.tokens[t] + "' is not a porosity");
+      }
+      if (!(value > 0.0 && value <= 1.0)) {
+        return p.fail(line.number, "porosity must be above 0 and at most 1");
+      }
+      control.porosity.push_back(value);
+    }
+    return true;
+  };
+  if (!take(keywordLine, 1)) return false;
+  while (p.peekNumbers()) {
+    if (!take(p.line, 0)) return false;
+    p.consume();
+  }
+  if (p.failed) return false;
+  if (control.porosity.empty()) return p.fail(keywordLine.number, "POROSITY needs at least one value");
+  return true;
+}
+
+bool parseParticles(Parser& p, const ControlLine& keywordLine, TrackingControl& control) {
+  int expected = -1;
+  if (keywordLine.tokens.size() > 2) {
+    return p.fail(keywordLine.number, "PARTICLES takes at most one value: the count");
+  }
+  if (keywordLine.tokens.size() == 2 && (!parseInt(keywordLine.tokens[1], expected) || expected < 0)) {
+    return p.fail(keywordLine.number, "the particle count must be a whole number of at least 0");
+  }
+  if (expected > 0) control.particles.reserve(static_cast<std::size_t>(std::min(expected, 10'000'000)));
+  while (p.peekNumbers()) {
+    ParticleStart start;
+    if (!parseParticleLine(p, p.line, start)) return false;
+    control.particles.push_back(start);
+    p.consume();
+  }
+  if (p.failed) return false;
+  if (p.peek() && upper(p.line.tokens[0]) == "END") p.consume();
+  if (expected >= 0 && static_cast<std::size_t>(expected) != control.particles.size()) {
+    return p.fail(keywordLine.number, "PARTICLES announces " + std::to_string(expected) +
+                                          " particles but " + std::to_string(control.particles.size()) +
+                                          " follow");
+  }
+  return true;
+}
+
 bool parseLines(Parser& p, TrackingControl& control) {
   bool sawPorosity = false;
   bool sawParticles = false;
-  while (p.next < p.lines.size()) {
-    const ControlLine& line = p.lines[p.next++];
+  bool sawKeyword = false;
+  while (p.peek()) {
+    sawKeyword = true;
+    const ControlLine line = p.line;
+    p.consume();
     const std::string key = upper(line.tokens[0]);
     const std::size_t argCount = line.tokens.size() - 1;
     auto oneArgument = [&](const char* what) {
@@ -160,26 +240,7 @@ bool parseLines(Parser& p, TrackingControl& control) {
     } else if (key == "POROSITY") {
       if (sawPorosity) return p.fail(line.number, "POROSITY given twice");
       sawPorosity = true;
-      control.porosity.clear();
-      // Values on this line and on any following lines until the next keyword.
-      const ControlLine* current = &line;
-      std::size_t first = 1;
-      for (;;) {
-        for (std::size_t t = first; t < current->tokens.size(); ++t) {
-          double value = 0.0;
-          if (!parseReal(current->tokens[t], value)) {
-            return p.fail(current->number, "'" + current->tokens[t] + "' is not a porosity");
-          }
-          if (!(value > 0.0 && value <= 1.0)) {
-            return p.fail(current->number, "porosity must be above 0 and at most 1");
-          }
-          control.porosity.push_back(value);
-        }
-        if (p.next >= p.lines.size() || !isNumber(p.lines[p.next].tokens[0])) break;
-        current = &p.lines[p.next++];
-        first = 0;
-      }
-      if (control.porosity.empty()) return p.fail(line.number, "POROSITY needs at least one value");
+      if (!parsePorosity(p, line, control)) return false;
     } else if (key == "WEAKSINKS") {
       if (!oneArgument("STOP or PASS")) return false;
       const std::string rule = upper(line.tokens[1]);
@@ -206,33 +267,26 @@ bool parseLines(Parser& p, TrackingControl& control) {
     } else if (key == "PARTICLES") {
       if (sawParticles) return p.fail(line.number, "PARTICLES given twice");
       sawParticles = true;
-      int expected = -1;
-      if (argCount > 1) return p.fail(line.number, "PARTICLES takes at most one value: the count");
-      if (argCount == 1 && (!parseInt(line.tokens[1], expected) || expected < 0)) {
-        return p.fail(line.number, "the particle count must be a whole number of at least 0");
-      }
-      while (p.next < p.lines.size() && isNumber(p.lines[p.next].tokens[0])) {
-        const ControlLine& particleLine = p.lines[p.next++];
-        ParticleStart start;
-        if (!parseParticleLine(p, particleLine, start)) return false;
-        control.particles.push_back(start);
-      }
-      if (p.next < p.lines.size() && upper(p.lines[p.next].tokens[0]) == "END") ++p.next;
-      if (expected >= 0 && static_cast<std::size_t>(expected) != control.particles.size()) {
-        return p.fail(line.number, "PARTICLES announces " + std::to_string(expected) +
-                                       " particles but " +
-                                       std::to_string(control.particles.size()) + " follow");
-      }
+      if (!parseParticles(p, line, control)) return false;
     } else if (isNumber(line.tokens[0])) {
       return p.fail(line.number, "numbers where a keyword was expected");
     } else {
       return p.fail(line.number, "unknown keyword '" + line.tokens[0] + "'");
     }
   }
-  if (control.nameFile.empty()) return p.fail(static_cast<int>(p.lines.size()), "NAMEFILE is missing");
-  if (control.budgetFile.empty()) return p.fail(static_cast<int>(p.lines.size()), "BUDGET is missing");
-  if (!sawPorosity) return p.fail(static_cast<int>(p.lines.size()), "POROSITY is missing");
-  if (!sawParticles) return p.fail(static_cast<int>(p.lines.size()), "PARTICLES is missing");
+  if (p.failed) return false;
+  if (std::ferror(p.stream)) {
+    *p.error = "error reading control file " + p.path;
+    return false;
+  }
+  if (!sawKeyword) {
+    *p.error = p.path + ": the control file holds no keywords";
+    return false;
+  }
+  if (control.nameFile.empty()) return p.fail(p.number, "NAMEFILE is missing");
+  if (control.budgetFile.empty()) return p.fail(p.number, "BUDGET is missing");
+  if (!sawPorosity) return p.fail(p.number, "POROSITY is missing");
+  if (!sawParticles) return p.fail(p.number, "PARTICLES is missing");
   return true;
 }
 
@@ -246,27 +300,8 @@ bool readTrackingControl(const std::string& path, TrackingControl& control, std:
     return false;
   }
   Parser parser;
+  parser.stream = file.get();
   parser.path = path;
   parser.error = &error;
-  std::string text;
-  bool tooLong = false;
-  int number = 0;
-  while (readLine(file.get(), text, tooLong)) {
-    ++number;
-    if (tooLong) return parser.fail(number, "line longer than 4096 characters");
-    ControlLine line;
-    line.number = number;
-    if (!splitTokens(text, line.tokens)) return parser.fail(number, "unclosed quote");
-    if (line.tokens.empty()) continue;
-    parser.lines.push_back(std::move(line));
-  }
-  if (std::ferror(file.get())) {
-    error = "error reading control file " + path;
-    return false;
-  }
-  if (parser.lines.empty()) {
-    error = path + ": the control file holds no keywords";
-    return false;
-  }
   return parseLines(parser, control);
 }

@@ -29,10 +29,9 @@ bool checkParticles(const TrackingControl& control, const ModelGeometry& geometr
   return true;
 }
 
-}  // namespace
-
-bool loadTrackingModel(const TrackingControl& control, const std::string& controlPath,
-                       TrackingModel& model, std::string& error) {
+// Geometry and heads live only until the grid is built, not while the budget is read.
+bool loadGrid(const TrackingControl& control, const std::string& controlPath, TrackingModel& model,
+              std::string& error) {
   ModelGeometry geometry;
   if (!loadModelGeometry(control.nameFile, geometry, error)) return false;
   if (!checkParticles(control, geometry, error)) return false;
@@ -62,7 +61,15 @@ bool loadTrackingModel(const TrackingControl& control, const std::string& contro
     error = controlPath + ": " + error;
     return false;
   }
-  return readBudgetIntoModel(control.budgetFile, control.sinkTolerance, model, error);
+  return true;
+}
+
+}  // namespace
+
+bool loadTrackingModel(const TrackingControl& control, const std::string& controlPath,
+                       TrackingModel& model, std::string& error) {
+  return loadGrid(control, controlPath, model, error) &&
+         readBudgetIntoModel(control.budgetFile, control.sinkTolerance, model, error);
 }
 
 namespace {
@@ -77,20 +84,20 @@ bool track(const std::string& controlPath, const std::string& endpointPath,
   TrackOptions options;
   options.weakSinks = control.weakSinks;
   options.maxTime = control.maxTime;
-  std::vector<ParticleEnd> ends;
-  ends.reserve(control.particles.size());
+  EndpointWriter writer;
+  if (!openEndpointWriter(writer, endpointPath, error)) return false;
+  // Each record is written as its particle ends: no per-particle storage.
   const auto started = std::chrono::steady_clock::now();
   for (const ParticleStart& start : control.particles) {
-    ends.push_back(trackParticle(model, options, start));
+    const ParticleEnd end = trackParticle(model, options, start);
+    ++report.reasonCounts[static_cast<std::size_t>(end.reason)];
+    report.maxTravelTime = std::max(report.maxTravelTime, end.time);
+    writeEndpointRecord(writer, end);
   }
   report.trackingSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  report.particles = static_cast<std::int64_t>(ends.size());
-  for (const ParticleEnd& end : ends) {
-    ++report.reasonCounts[static_cast<std::size_t>(end.reason)];
-    report.maxTravelTime = std::max(report.maxTravelTime, end.time);
-  }
-  return writeEndpointFile(endpointPath, ends, error);
+  report.particles = static_cast<std::int64_t>(control.particles.size());
+  return finishEndpointFile(writer, error);
 }
 
 }  // namespace
