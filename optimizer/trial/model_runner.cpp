@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -58,5 +59,15 @@ int decodeCommandStatus(int systemResult) {
 int runModelProgram(const std::string& program, bool quiet) {
   std::fflush(nullptr);
   const std::string command = modelCommandLine(program, quiet);
-  return decodeCommandStatus(std::system(command.c_str()));
+  const int result = std::system(command.c_str());
+  // The command processor ignores an interrupt while the program runs; when the
+  // user's Ctrl-C (or quit) ended it, the search must stop too, not go on to
+  // the next trial.
+  if (result != -1 && WIFSIGNALED(result) &&
+      (WTERMSIG(result) == SIGINT || WTERMSIG(result) == SIGQUIT)) {
+    std::fflush(nullptr);
+    std::signal(WTERMSIG(result), SIG_DFL);
+    std::raise(WTERMSIG(result));
+  }
+  return decodeCommandStatus(result);
 }

@@ -22,5 +22,6 @@ int decodeCommandStatus(int systemResult);
 // Flushes every output stream (so the console and the report stay in order
 // with the program's own output), runs the program, waits, returns its status.
 // A program that cannot be started shows as a non-zero status (127 from the
-// shell for a name it cannot find).
+// shell for a name it cannot find). A program ended by the user's interrupt
+// (SIGINT or SIGQUIT) ends the optimizer by the same signal.
 int runModelProgram(const std::string& program, bool quiet);

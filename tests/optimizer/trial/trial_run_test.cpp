@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -239,6 +240,29 @@ TEST(ModelRunner, DecodesExitCodesAndSignals) {
   EXPECT_EQ(decodeCommandStatus(std::system("exit 3")), 3);
   EXPECT_EQ(decodeCommandStatus(std::system("kill -9 $$")), 128 + 9);
   EXPECT_EQ(decodeCommandStatus(-1), -1);
+}
+
+TEST(ModelRunner, ProgramKilledByOtherSignalsIsAFailedRun) {
+  ScratchDir dir;
+  writeScript("talvemod.exe", "#!/bin/sh\nkill -TERM $$\n");
+  EXPECT_EQ(runModelProgram("talvemod.exe", false), 128 + SIGTERM);
+}
+
+TEST(ModelRunner, InterruptedProgramStopsTheOptimizer) {
+  ScratchDir dir;
+  // Ctrl-C reaches the whole foreground process group: here the child's own.
+  writeScript("talvemod.exe", "#!/bin/sh\nkill -INT 0\nsleep 1\n");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    runModelProgram("talvemod.exe", false);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGINT);
 }
 
 }  // namespace
