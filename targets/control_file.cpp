@@ -1,6 +1,7 @@
 #include "targets/control_file.h"
 
 #include <cstring>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -58,14 +59,39 @@ std::optional<int> allocationError(const char* message) {
   return 1;
 }
 
-// A zero-filled series of count entries; false when it cannot be had.
-bool allocateSeries(std::vector<double>& series, int count) {
-  try {
-    series.assign(static_cast<std::size_t>(count > 0 ? count : 0), 0.0);
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
+// One zero-filled row of length entries per target, viewed by that target.
+bool allocateValues(SeriesStore& store, std::vector<Target>& targets, int length) {
+  const std::size_t perTarget = static_cast<std::size_t>(length > 0 ? length : 0);
+  if (!store.allocate(perTarget * targets.size())) return false;
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    targets[k].values = std::span<double>(store.data + k * perTarget, perTarget);
+  }
+  return true;
+}
+
+// Saved times: every target of one layer is given its times by the same
+// records, so the targets of a layer share one row.
+bool allocateTimes(SeriesStore& store, std::vector<Target>& targets, int length) {
+  const std::size_t perLayer = static_cast<std::size_t>(length > 0 ? length : 0);
+  std::map<int, std::size_t> rowOfLayer;
+  for (const Target& target : targets) rowOfLayer.emplace(target.layer, rowOfLayer.size());
+  if (!store.allocate(perLayer * rowOfLayer.size())) return false;
+  for (Target& target : targets) {
+    target.times = std::span<double>(store.data + rowOfLayer[target.layer] * perLayer, perLayer);
+  }
+  return true;
+}
+
+// Second-layer values, which only difference targets ever receive.
+bool allocateSecondValues(SeriesStore& store, std::vector<Target>& targets, int length) {
+  const std::size_t perTarget = static_cast<std::size_t>(length > 0 ? length : 0);
+  std::size_t differences = 0;
+  for (const Target& target : targets) differences += target.isDifference != 0 ? 1 : 0;
+  if (!store.allocate(perTarget * differences)) return false;
+  std::size_t row = 0;
+  for (Target& target : targets) {
+    if (target.isDifference == 0) continue;
+    target.secondValues = std::span<double>(store.data + row++ * perTarget, perTarget);
   }
   return true;
 }
@@ -162,7 +188,7 @@ std::optional<int> readTransientTargets(std::FILE* f, const TargetSettings& sett
 }  // namespace
 
 std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings, TargetGrid& grid,
-                                   std::vector<Target>& heads,
+                                   TargetTable& heads,
                                    std::vector<GradientTarget>& gradients) {
   const std::string header = readLine(control, 99);
   if (header.find("keldoran") == std::string::npos) {
@@ -229,30 +255,29 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
 
   if (settings.headTargetCount > 0) {
     if (!fitsInMemory(tableBytes(settings.headTargetCount, 0, 0)) ||
-        !allocateTable(heads, settings.headTargetCount)) {
+        !allocateTable(heads.targets, settings.headTargetCount)) {
       return allocationError("\n\n ***** Memory Allocation error for Targets 1");
     }
     if (settings.steadyState == 0) {
       if (!fitsInMemory(tableBytes(settings.headTargetCount, settings.savedTimes, 3))) {
         return allocationError("\n\n ***** Memory Allocation error for Targets 2");
       }
-      for (Target& target : heads) {
-        if (!allocateSeries(target.times, settings.savedTimes)) {
-          return allocationError("\n\n ***** Memory Allocation error for Targets 2");
-        }
-        if (!allocateSeries(target.values, settings.savedTimes)) {
-          return allocationError("\n\n ***** Memory Allocation error for Targets 3");
-        }
-        if (!allocateSeries(target.secondValues, settings.savedTimes)) {
-          return allocationError("\n\n ***** Memory Allocation error for Targets 3b");
-        }
+      if (!allocateValues(heads.valuesStore, heads.targets, settings.savedTimes)) {
+        return allocationError("\n\n ***** Memory Allocation error for Targets 3");
       }
       if (auto stop = readTransientTargets(control, settings, settings.hasDifferences,
-                                           settings.locationCount, "head", heads)) {
+                                           settings.locationCount, "head", heads.targets)) {
         return stop;
       }
+      // Their sizes depend on the layers and difference flags just read.
+      if (!allocateTimes(heads.timesStore, heads.targets, settings.savedTimes)) {
+        return allocationError("\n\n ***** Memory Allocation error for Targets 2");
+      }
+      if (!allocateSecondValues(heads.secondValuesStore, heads.targets, settings.savedTimes)) {
+        return allocationError("\n\n ***** Memory Allocation error for Targets 3b");
+      }
     } else {
-      readSteadyTargets(control, settings, settings.hasDifferences, heads);
+      readSteadyTargets(control, settings, settings.hasDifferences, heads.targets);
     }
   }
 
@@ -303,30 +328,31 @@ std::optional<int> checkGradientTargets(const TargetSettings& settings,
 }
 
 std::optional<int> readDrawdownBlock(std::FILE* control, const TargetSettings& settings,
-                                     std::string& drawdownFile, std::vector<Target>& drawdowns) {
+                                     std::string& drawdownFile, TargetTable& drawdowns) {
   const int locations = settings.steadyState == 0 ? readInt(control) : 0;
   drawdownFile = readNameLine(control, 49);
   if (!fitsInMemory(tableBytes(settings.drawdownCount, 0, 0)) ||
-      !allocateTable(drawdowns, settings.drawdownCount)) {
+      !allocateTable(drawdowns.targets, settings.drawdownCount)) {
     return allocationError("\n\n ***** Memory Allocation error for Targets 4");
   }
-  if (settings.steadyState == 0 &&
-      !fitsInMemory(tableBytes(settings.drawdownCount, settings.savedTimes, 2))) {
-    return allocationError("\n\n ***** Memory Allocation error for Targets 5");
-  }
   if (settings.steadyState != 0) {
-    readSteadyTargets(control, settings, false, drawdowns);
+    readSteadyTargets(control, settings, false, drawdowns.targets);
     return std::nullopt;
   }
-  for (Target& target : drawdowns) {
-    if (!allocateSeries(target.times, settings.savedTimes)) {
-      return allocationError("\n\n ***** Memory Allocation error for Targets 5");
-    }
-    if (!allocateSeries(target.values, settings.savedTimes)) {
-      return allocationError("\n\n ***** Memory Allocation error for Targets 6");
-    }
+  if (!fitsInMemory(tableBytes(settings.drawdownCount, settings.savedTimes, 2))) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 5");
   }
-  return readTransientTargets(control, settings, false, locations, "drawdown", drawdowns);
+  if (!allocateValues(drawdowns.valuesStore, drawdowns.targets, settings.savedTimes)) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 6");
+  }
+  if (auto stop =
+          readTransientTargets(control, settings, false, locations, "drawdown", drawdowns.targets)) {
+    return stop;
+  }
+  if (!allocateTimes(drawdowns.timesStore, drawdowns.targets, settings.savedTimes)) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 5");
+  }
+  return std::nullopt;
 }
 
 std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& settings, int number,
@@ -369,33 +395,33 @@ std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& se
 }
 
 std::optional<int> readConcentrationBlock(std::FILE* control, TargetSettings& settings,
-                                          std::vector<Target>& concentrations,
+                                          TargetTable& concentrations,
                                           std::string& concentrationFile) {
   settings.concentrationTimes = readInt(control);
   settings.ucnHeader = readInt(control);
   settings.logTransform = readInt(control);
   if (settings.concentrationTimes < 0) settings.concentrationTimes = 0;
   if (!fitsInMemory(tableBytes(settings.concentrationCount, 0, 0)) ||
-      !allocateTable(concentrations, settings.concentrationCount)) {
+      !allocateTable(concentrations.targets, settings.concentrationCount)) {
     return allocationError("\n\n ***** Memory Allocation error for Concentration Targets");
   }
   if (!fitsInMemory(tableBytes(settings.concentrationCount, settings.concentrationTimes, 2))) {
     return allocationError("\n\n ***** Memory Allocation error for Targets 7");
   }
-  for (Target& target : concentrations) {
-    if (!allocateSeries(target.times, settings.concentrationTimes)) {
-      return allocationError("\n\n ***** Memory Allocation error for Targets 7");
-    }
-    if (!allocateSeries(target.values, settings.concentrationTimes)) {
-      return allocationError("\n\n ***** Memory Allocation error for Targets 8");
-    }
+  if (!allocateValues(concentrations.valuesStore, concentrations.targets,
+                      settings.concentrationTimes)) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 8");
   }
-  for (Target& target : concentrations) {
+  for (Target& target : concentrations.targets) {
     target.x = readReal(control);
     target.y = readReal(control);
     target.layer = readInt(control);
     target.time = readReal(control);
     target.observed = readReal(control);
+  }
+  if (!allocateTimes(concentrations.timesStore, concentrations.targets,
+                     settings.concentrationTimes)) {
+    return allocationError("\n\n ***** Memory Allocation error for Targets 7");
   }
   concentrationFile = readNameLine(control, 49);
   return std::nullopt;

@@ -14,12 +14,12 @@ inline constexpr char kControlFileNameUpper[] = "KELDORAN.DAT";
 // targets: grid, coordinates, head targets (into heads) and the counts of the
 // later kinds.
 std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings, TargetGrid& grid,
-                                   std::vector<Target>& heads,
+                                   TargetTable& heads,
                                    std::vector<GradientTarget>& gradients);
 
 // Drawdown block: the drawdown-save file name and the drawdown targets.
 std::optional<int> readDrawdownBlock(std::FILE* control, const TargetSettings& settings,
-                                     std::string& drawdownFile, std::vector<Target>& drawdowns);
+                                     std::string& drawdownFile, TargetTable& drawdowns);
 
 // One budget target; number is its 1-based position, for messages.
 std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& settings, int number,
@@ -27,7 +27,7 @@ std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& se
 
 // Concentration block: its three settings, the targets and the file name.
 std::optional<int> readConcentrationBlock(std::FILE* control, TargetSettings& settings,
-                                          std::vector<Target>& concentrations,
+                                          TargetTable& concentrations,
                                           std::string& concentrationFile);
 
 // Checks that every gradient target names head targets 1..headTargetCount.

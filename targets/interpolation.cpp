@@ -86,6 +86,19 @@ void indexTargets(const TargetSettings& settings, const TargetGrid& grid, Target
     table.byLayer[target.layer].push_back(static_cast<int>(k));
     if (target.isDifference != 0) table.bySecondLayer[target.secondLayer].push_back(static_cast<int>(k));
   }
+  // Visiting a layer's targets in grid order reads the layer array front to
+  // back; each target only writes its own entries, so the order is free.
+  const auto gridOrder = [&table](int a, int b) {
+    const GridPoint& p = table.points[static_cast<std::size_t>(a)];
+    const GridPoint& q = table.points[static_cast<std::size_t>(b)];
+    if (p.upperRow != q.upperRow) return p.upperRow < q.upperRow;
+    if (p.column != q.column) return p.column < q.column;
+    return a < b;
+  };
+  for (auto& entry : table.byLayer) std::sort(entry.second.begin(), entry.second.end(), gridOrder);
+  for (auto& entry : table.bySecondLayer) {
+    std::sort(entry.second.begin(), entry.second.end(), gridOrder);
+  }
 }
 
 void recordLayer(const TargetSettings& settings, const TargetGrid& grid, TargetTable& table,

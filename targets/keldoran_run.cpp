@@ -125,8 +125,8 @@ std::optional<int> processGradients(RunState& state) {
 std::optional<int> processDrawdowns(RunState& state) {
   state.table = TargetTable{};  // the head table is done with
   std::string drawdownFile;
-  if (auto stop = readDrawdownBlock(state.control.get(), state.settings, drawdownFile,
-                                    state.table.targets)) {
+  if (auto stop =
+          readDrawdownBlock(state.control.get(), state.settings, drawdownFile, state.table)) {
     return stop;
   }
   {
@@ -165,7 +165,7 @@ std::optional<int> processConcentrations(RunState& state) {
   TargetTable table;
   std::string fileName;
   if (auto stop =
-          readConcentrationBlock(state.control.get(), state.settings, table.targets, fileName)) {
+          readConcentrationBlock(state.control.get(), state.settings, table, fileName)) {
     return stop;
   }
   {
@@ -192,8 +192,8 @@ std::optional<int> runAll(RunState& state, bool hasRealization, int realization)
     std::fputs("\n ** ERROR ** Unable to Open keldoran.dat file", stdout);
     return 0;
   }
-  if (auto stop = readControlHead(state.control.get(), state.settings, state.grid,
-                                  state.table.targets, state.gradients)) {
+  if (auto stop = readControlHead(state.control.get(), state.settings, state.grid, state.table,
+                                  state.gradients)) {
     return stop;
   }
   if (auto stop = processHeads(state, hasRealization, realization)) return stop;

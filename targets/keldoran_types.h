@@ -2,8 +2,11 @@
 // Settings, grid and target tables of the calibration target processor.
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "targets/series_store.h"
 
 struct TargetSettings {
   bool hasSubstitutes = false;  // header holds "keldoran v2"
@@ -49,9 +52,12 @@ struct Target {
   double substitute = 0.0;
   double computed = 0.0;
   double computedSecond = 0.0;
-  std::vector<double> times;
-  std::vector<double> values;
-  std::vector<double> secondValues;
+  // Views of the table's series stores; empty in steady state. The targets of
+  // one layer share their times, which the same records set; only difference
+  // targets have second values.
+  std::span<double> times;
+  std::span<double> values;
+  std::span<double> secondValues;
   std::string name;  // up to 6 characters as read, a newline included
 };
 
@@ -83,6 +89,9 @@ struct GridPoint {
 // the targets listed by the layer numbers whose records concern them.
 struct TargetTable {
   std::vector<Target> targets;
+  SeriesStore timesStore;
+  SeriesStore valuesStore;
+  SeriesStore secondValuesStore;
   std::vector<GridPoint> points;
   std::map<int, std::vector<int>> byLayer;
   std::map<int, std::vector<int>> bySecondLayer;

@@ -4,6 +4,7 @@
 // reported, and the folder is removed.
 //
 //   keldoran_bench_run [savedTimes ...]   (default: 100 10)
+//   keldoran_bench_run --make DIR savedTimes   (only writes the files into DIR)
 //
 // Grid 500 x 500 x 5, 10,000 targets. Each saved-time count is one scenario,
 // so the peak memory of runs with different file lengths can be compared.
@@ -119,6 +120,7 @@ struct Measure {
 Measure runProgram(const std::filesystem::path& dir, const std::vector<std::string>& args,
                    const char* stdoutFile) {
   Measure m;
+  std::fflush(stdout);  // or the child repeats what is still buffered
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -147,6 +149,11 @@ std::string programDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--make") == 0) {
+    writeControl(argv[2], std::atoi(argv[3]));
+    writeHeads(argv[2], std::atoi(argv[3]));
+    return 0;
+  }
   std::vector<int> scenarios;
   for (int k = 1; k < argc; ++k) scenarios.push_back(std::atoi(argv[k]));
   if (scenarios.empty()) scenarios = {100, 10};

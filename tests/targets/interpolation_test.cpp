@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -112,13 +113,19 @@ TEST(KeldoranInterpolateAt, OneRowVariesAlongXOnly) {
   }
 }
 
-Target seriesTarget() {
-  Target t;
-  t.times = {1, 2, 4, 8};
-  t.values = {10, 20, 40, 80};
-  t.secondValues = {1, 2, 3, 4};
-  return t;
-}
+// A target whose series views vectors held here.
+struct SeriesTarget {
+  std::vector<double> times;
+  std::vector<double> values;
+  std::vector<double> secondValues;
+  Target target;
+  SeriesTarget(std::vector<double> t, std::vector<double> v, std::vector<double> second = {})
+      : times(std::move(t)), values(std::move(v)), secondValues(std::move(second)) {
+    target.times = times;
+    target.values = values;
+    target.secondValues = secondValues;
+  }
+};
 
 TEST(KeldoranInterpolateInTime, Table) {
   struct Case {
@@ -141,26 +148,24 @@ TEST(KeldoranInterpolateInTime, Table) {
       {"difference between times", 3, 4, true, 30 - 2.5},
   };
   for (const Case& c : cases) {
-    Target t = seriesTarget();
-    t.time = c.time;
-    t.isDifference = c.difference ? 1 : 0;
-    interpolateInTime(t, c.n);
-    EXPECT_DOUBLE_EQ(t.computed, c.expected) << c.what;
+    SeriesTarget s({1, 2, 4, 8}, {10, 20, 40, 80}, {1, 2, 3, 4});
+    s.target.time = c.time;
+    s.target.isDifference = c.difference ? 1 : 0;
+    interpolateInTime(s.target, c.n);
+    EXPECT_DOUBLE_EQ(s.target.computed, c.expected) << c.what;
   }
 }
 
 TEST(KeldoranInterpolateInTime, TimesCloserThanTinyStepGiveZero) {
-  Target t;
-  t.times = {1.0, 1.0 + 5e-11, 2.0};
-  t.values = {5, 6, 7};
-  t.time = 1.0 + 2e-11;
-  interpolateInTime(t, 3);
-  EXPECT_EQ(t.computed, 0.0);
+  SeriesTarget close({1.0, 1.0 + 5e-11, 2.0}, {5, 6, 7});
+  close.target.time = 1.0 + 2e-11;
+  interpolateInTime(close.target, 3);
+  EXPECT_EQ(close.target.computed, 0.0);
   // A step just above the limit is interpolated.
-  t.times = {1.0, 1.0 + 1e-6, 2.0};
-  t.time = 1.0 + 0.5e-6;
-  interpolateInTime(t, 3);
-  EXPECT_NEAR(t.computed, 5.5, 1e-6);
+  SeriesTarget apart({1.0, 1.0 + 1e-6, 2.0}, {5, 6, 7});
+  apart.target.time = 1.0 + 0.5e-6;
+  interpolateInTime(apart.target, 3);
+  EXPECT_NEAR(apart.target.computed, 5.5, 1e-6);
 }
 
 TEST(KeldoranRecordLayer, LastDeclaredTimeIsRaised) {
@@ -179,15 +184,13 @@ TEST(KeldoranRecordLayer, LastDeclaredTimeIsRaised) {
     Grid3x4 g;
     g.settings.savedTimes = c.savedTimes;
     g.grid.layerValues = g.values;
+    SeriesTarget series({0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0});
     TargetTable table;
-    table.targets.resize(1);
+    table.targets.push_back(series.target);
     Target& t = table.targets[0];
     t.x = 10;
     t.y = 5;
     t.layer = 1;
-    t.times.assign(4, 0.0);
-    t.values.assign(4, 0.0);
-    t.secondValues.assign(4, 0.0);
     indexTargets(g.settings, g.grid, table);
     recordLayer(g.settings, g.grid, table, SeriesKind::Transient, 1, 7.0, c.step);
     recordLayer(g.settings, g.grid, table, SeriesKind::Transient, 2, 9.0, c.step);  // other layer
@@ -203,11 +206,10 @@ TEST(KeldoranRecordLayer, LastDeclaredTimeIsRaised) {
   Grid3x4 g;
   g.settings.savedTimes = 2;
   g.grid.layerValues = g.values;
+  SeriesTarget s({0, 0}, {0, 0});
   TargetTable table;
-  table.targets.resize(1);
+  table.targets.push_back(s.target);
   table.targets[0].layer = 1;
-  table.targets[0].times.assign(2, 0.0);
-  table.targets[0].values.assign(2, 0.0);
   indexTargets(g.settings, g.grid, table);
   recordLayer(g.settings, g.grid, table, SeriesKind::Concentration, 1, 7.0, 1);
   EXPECT_DOUBLE_EQ(table.targets[0].times[1], 7.0);
