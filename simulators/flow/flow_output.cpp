@@ -177,6 +177,10 @@ void writeListingHeader(std::FILE* out, const FlowModel& model) {
 
 void writeListingResult(std::FILE* out, const FlowModel& model, const FlowState& s, const SolveResult& r,
                         const FlowBudget& b) {
+  std::fprintf(out, " OUTER  INNER  FIRST MAX HEAD CHANGE  FIRST MAX RESIDUAL\n");
+  for (std::size_t i = 0; i < r.outer.size(); ++i)
+    std::fprintf(out, " %5zu  %5d  %20.6g  %18.6g\n", i + 1, r.outer[i].inner, r.outer[i].headChange,
+                 r.outer[i].residual);
   for (const std::string& m : s.messages) std::fprintf(out, " %s\n", m.c_str());
   std::fprintf(out, "\n %6d CALLS TO PCG ROUTINE FOR TIME STEP   1 IN STRESS PERIOD   1\n", r.outerIterations);
   std::fprintf(out, " %6d TOTAL ITERATIONS\n", r.innerIterations);

@@ -12,6 +12,9 @@ namespace {
 struct PcgWork {
   std::size_t pad = 0, size = 0;
   std::vector<double> diag, east, south, down, invd, r, z, p, q;
+  // The factor in single precision, each coupling already divided by the
+  // pivot so that the chain through the previous cell is one multiply-add.
+  std::vector<float> fInvd, fWest, fNorth, fUp, fEast, fSouth, fDown;
 };
 
 void allocate(PcgWork& w, const FlowState& s) {
@@ -19,6 +22,8 @@ void allocate(PcgWork& w, const FlowState& s) {
   w.size = s.nodes + 2 * s.plane;
   for (std::vector<double>* v : {&w.diag, &w.east, &w.south, &w.down, &w.invd, &w.r, &w.z, &w.p, &w.q})
     v->assign(w.size, 0.0);
+  for (std::vector<float>* v : {&w.fInvd, &w.fWest, &w.fNorth, &w.fUp, &w.fEast, &w.fSouth, &w.fDown})
+    v->assign(w.size, 0.0f);
 }
 
 // Matrix of the active cells and the residual of the current heads. Active
@@ -76,7 +81,9 @@ void factor(const FlowState& s, PcgWork& w, double relax) {
   const double* E = w.east.data();
   const double* S = w.south.data();
   const double* D = w.down.data();
-  double* inv = w.invd.data();
+  // The pivots in double; the sweeps read single-precision copies, which
+  // halves their memory traffic and leaves the preconditioner as good.
+  std::vector<double>& inv = w.invd;
   for (std::size_t a = P; a < P + s.nodes; ++a) {
     double d = w.diag[a];
     const double e = E[a - 1], sn = S[a - nc], u = D[a - pl];
@@ -85,6 +92,15 @@ void factor(const FlowState& s, PcgWork& w, double relax) {
     if (u != 0.0) d -= u * (u + relax * (E[a - pl] + S[a - pl])) * inv[a - pl];
     if (!(d > 1.0e-12 * w.diag[a])) d = w.diag[a];  // keep the factor positive
     inv[a] = 1.0 / d;
+  }
+  for (std::size_t a = P; a < P + s.nodes; ++a) {
+    w.fInvd[a] = static_cast<float>(inv[a]);
+    w.fWest[a] = static_cast<float>(E[a - 1] * inv[a]);
+    w.fNorth[a] = static_cast<float>(S[a - nc] * inv[a]);
+    w.fUp[a] = static_cast<float>(D[a - pl] * inv[a]);
+    w.fEast[a] = static_cast<float>(E[a] * inv[a]);
+    w.fSouth[a] = static_cast<float>(S[a] * inv[a]);
+    w.fDown[a] = static_cast<float>(D[a] * inv[a]);
   }
 }
 
@@ -104,61 +120,90 @@ SolveResult solveSteadyState(const FlowModel& model, FlowState& s) {
     assemble(model, s, w);
     factor(s, w, cfg.relax);
     if (cfg.damp < 1.0) previous = s.head;
-    double* E = w.east.data();
-    double* S = w.south.data();
-    double* D = w.down.data();
-    double* dg = w.diag.data();
-    double* inv = w.invd.data();
+    const double* E = w.east.data();
+    const double* S = w.south.data();
+    const double* D = w.down.data();
+    const double* dg = w.diag.data();
+    const float* fw = w.fWest.data();
+    const float* fn = w.fNorth.data();
+    const float* fu = w.fUp.data();
+    const float* fe = w.fEast.data();
+    const float* fs = w.fSouth.data();
+    const float* fd = w.fDown.data();
+    const float* inv = w.fInvd.data();
     double* r = w.r.data();
     double* z = w.z.data();
     double* p = w.p.data();
     double* q = w.q.data();
     double* h = s.head.data() - P;  // h[a] for padded index a
-    const int* ib = s.ibound.data() - P;
     std::fill(w.p.begin(), w.p.end(), 0.0);
+    std::fill(w.q.begin(), w.q.end(), 0.0);
     double rhoOld = 0.0;
     bool innerConverged = false;
     bool firstConverged = false;
-    for (int inner = 1; inner <= cfg.maxInner; ++inner) {
-      ++result.innerIterations;
-      double rmax = 0.0;
+    result.outer.emplace_back();
+    SolveResult::Outer& log = result.outer.back();
+    // Each step's head update is applied in the sweep that starts the next
+    // step, so a step costs three passes over the grid.
+    double alpha = 0.0;
+    double rmaxOfStep = 0.0;
+    int steps = 0;
+    while (true) {
+      double hmax = 0.0, rmax = 0.0;
       for (std::size_t a = first; a < last; ++a) {
+        if (alpha != 0.0) {
+          const double dh = alpha * p[a];
+          h[a] += dh;  // p is zero outside the active cells
+          hmax = std::max(hmax, std::fabs(dh));
+          r[a] -= alpha * q[a];
+        }
         rmax = std::max(rmax, std::fabs(r[a]));
-        z[a] = (r[a] + E[a - 1] * z[a - 1] + S[a - nc] * z[a - nc] + D[a - pl] * z[a - pl]) * inv[a];
+        const double known = r[a] * inv[a] + fn[a] * z[a - nc] + fu[a] * z[a - pl];
+        z[a] = known + fw[a] * z[a - 1];
       }
-      for (std::size_t a = last; a-- > first;) {
-        z[a] += (E[a] * z[a + 1] + S[a] * z[a + nc] + D[a] * z[a + pl]) * inv[a];
+      if (steps > 0) {
+        ++result.innerIterations;
+        ++log.inner;
+        result.headChange = hmax;
+        result.residual = rmaxOfStep;
+        if (steps == 1) {
+          log.headChange = hmax;
+          log.residual = rmaxOfStep;
+        }
+        if (hmax <= cfg.hclose && rmaxOfStep <= cfg.rclose) {
+          innerConverged = true;
+          firstConverged = steps == 1;
+          break;
+        }
+        if (steps >= cfg.maxInner) break;
       }
       double rho = 0.0;
-      for (std::size_t a = first; a < last; ++a) rho += r[a] * z[a];
-      const double beta = inner == 1 || rhoOld == 0.0 ? 0.0 : rho / rhoOld;
-      for (std::size_t a = first; a < last; ++a) p[a] = z[a] + beta * p[a];
+      for (std::size_t a = last; a-- > first;) {
+        const double known = z[a] + fs[a] * z[a + nc] + fd[a] * z[a + pl];
+        z[a] = known + fe[a] * z[a + 1];
+        rho += r[a] * z[a];
+      }
+      const double beta = steps == 0 || rhoOld == 0.0 ? 0.0 : rho / rhoOld;
+      // p is updated one layer ahead of the product that reads it.
+      for (std::size_t a = first; a < first + pl; ++a) p[a] = z[a] + beta * p[a];
       double pq = 0.0;
       for (std::size_t a = first; a < last; ++a) {
+        const std::size_t ahead = a + pl;
+        if (ahead < last) p[ahead] = z[ahead] + beta * p[ahead];
         q[a] = dg[a] * p[a] - (E[a] * p[a + 1] + E[a - 1] * p[a - 1] + S[a] * p[a + nc] + S[a - nc] * p[a - nc] +
                                D[a] * p[a + pl] + D[a - pl] * p[a - pl]);
         pq += p[a] * q[a];
       }
-      double hmax = 0.0;
-      if (pq > 0.0 && rho != 0.0) {
-        const double alpha = rho / pq;
-        for (std::size_t a = first; a < last; ++a) {
-          if (ib[a] <= 0) continue;
-          const double dh = alpha * p[a];
-          h[a] += dh;
-          hmax = std::max(hmax, std::fabs(dh));
-          r[a] -= alpha * q[a];
-        }
-      }
       rhoOld = rho;
-      result.headChange = hmax;
-      result.residual = rmax;
-      if (hmax <= cfg.hclose && rmax <= cfg.rclose) {
-        innerConverged = true;
-        if (inner == 1) firstConverged = true;
-        break;
+      rmaxOfStep = rmax;
+      ++steps;
+      if (rho == 0.0) {
+        alpha = 0.0;  // residual is exactly zero: the step changes nothing
+      } else if (pq > 0.0) {
+        alpha = rho / pq;
+      } else {
+        break;  // no descent direction left
       }
-      if (!(pq > 0.0)) break;  // no further progress possible
     }
     if (cfg.maxOuter == 1 ? innerConverged : firstConverged) {
       result.converged = true;

@@ -13,6 +13,12 @@ struct SolveResult {
   int innerIterations = 0;
   double headChange = 0.0;  // largest head change of the last inner iteration
   double residual = 0.0;    // largest residual of the last inner iteration
+  struct Outer {
+    int inner = 0;
+    double headChange = 0.0;  // of the outer iteration's first inner iteration
+    double residual = 0.0;
+  };
+  std::vector<Outer> outer;  // one entry per outer iteration
 };
 
 SolveResult solveSteadyState(const FlowModel& model, FlowState& state);

@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(Models, FlowModelCommon,
                                            CommonCase{"dupuit", 1, 1, 101, true}, CommonCase{"mound", 2, 1, 101, true},
                                            CommonCase{"aniso", 1, 21, 4, true}, CommonCase{"hani", 1, 11, 3, true},
                                            CommonCase{"vertical", 3, 1, 5, true},
-                                           CommonCase{"widewell", 1, 1, 21, false}),
+                                           CommonCase{"widewell", 1, 1, 21, false},
+                                           CommonCase{"drycells", 2, 1, 41, true}),
                          [](const auto& info) { return std::string(info.param.model); });
 
 TEST(FlowPhysics, ConfinedBetweenTwoHeadsIsLinearWithExactFlow) {
@@ -301,6 +302,51 @@ TEST(FlowPhysics, WellRateWiderThanItsFieldIsReadWhole) {
   const BudgetRecord* ch = findTerm(cbc, "   CONSTANT HEAD");
   ASSERT_NE(ch, nullptr);
   EXPECT_NEAR(sumOf(ch), 1234567890.0, 1234567890.0 * 1e-6);
+}
+
+TEST(FlowPhysics, ConvertibleCellsGoDryAndHoldHdry) {
+  const ModelRun run = runModelCopy("drycells", "drycells.nam");
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/drycells.hds");
+  const auto d = readLayerFile(run.dir + "/drycells.ddn");
+  ASSERT_EQ(h.size(), 2u);
+  const float hdry = -888.0f;
+  int dry = 0;
+  int firstDry = -1;
+  for (int j = 0; j < 41; ++j) {
+    const float v = h[0].values[j];
+    if (v == hdry) {
+      ++dry;
+      if (firstDry < 0) firstDry = j;
+      EXPECT_EQ(d[0].values[j], hdry);
+    } else {
+      // A wet convertible cell holds water above its bottom at 15 m.
+      EXPECT_GE(v, 15.0f) << j;
+      EXPECT_NEAR(d[0].values[j], 20.0 - v, 1e-4);
+      EXPECT_EQ(firstDry, -1) << "wet cell beyond the dry front";
+    }
+  }
+  ASSERT_GT(dry, 5);
+  ASSERT_LT(dry, 35);
+  // The CHD cell holds its head.
+  EXPECT_FLOAT_EQ(h[1].values[40], 10.0f);
+  // Below the dry cells only layer 2 carries the flow (T = 10 x 15 m): heads
+  // fall linearly, and that flow leaves through the CHD cell.
+  const double step = h[1].values[firstDry + 1] - h[1].values[firstDry + 2];
+  for (int j = firstDry + 1; j < 40; ++j) EXPECT_NEAR(h[1].values[j] - h[1].values[j + 1], step, 1e-4) << j;
+  const double q = 10.0 * 15.0 * 25.0 * step / 25.0;
+  const auto cbc = readBudgetFile(run.dir + "/drycells.cbc");
+  const BudgetRecord* ch = findTerm(cbc, "   CONSTANT HEAD");
+  const BudgetRecord* right = findTerm(cbc, "FLOW RIGHT FACE ");
+  const BudgetRecord* lower = findTerm(cbc, "FLOW LOWER FACE ");
+  ASSERT_TRUE(ch && right && lower);
+  EXPECT_NEAR(ch->cells[41 + 40], -q, q * 1e-3);
+  EXPECT_NEAR(sumOf(ch), 0.0, q * 1e-4);
+  for (int j = firstDry; j < 41; ++j) {
+    EXPECT_EQ(lower->cells[j], 0.0f);
+    EXPECT_EQ(right->cells[j], 0.0f);
+  }
+  EXPECT_EQ(right->cells[firstDry - 1], 0.0f);  // no flow into a dry cell
 }
 
 }  // namespace

@@ -233,7 +233,32 @@ def widewell():
     write(m, m + ".oc", oc(51, 52))
 
 
+# 9. Convertible top layer that partly dries: layer 1 (30 to 15 m) fed by a
+# constant head of 20 on the left; layer 2 (15 to 0 m) between 20 and a CHD
+# head of 10 on the right. Arrays through OPEN/CLOSE and EXTERNAL.
+def drycells():
+    m = "drycells"
+    name_file(m, standard_entries(m, [("LPF", 12, m + ".lpf"), ("CHD", 18, m + ".chd"),
+                                      ("DATA", 31, m + "_hk.dat")]))
+    write(m, m + ".dis", ["# 2 layers, 1 row of 41 cells of 25 m", "2 1 41 1 4 2", "0 0", "CONSTANT 25.0",
+                          "CONSTANT 25.0", "CONSTANT 30.0", "OPEN/CLOSE " + m + "_bot1.dat 1.0 (FREE) -1",
+                          "CONSTANT 0.0", "1.0 1 1.0 SS"])
+    write(m, m + "_bot1.dat", [" ".join(["15.0"] * 41)])
+    ib1 = " ".join("-1" if j == 0 else "1" for j in range(41))
+    ib2 = " ".join("-1" if j == 0 else "1" for j in range(41))
+    write(m, m + ".bas", ["# drying top layer", "FREE", "INTERNAL 1 (FREE) -1", ib1, "INTERNAL 1 (FREE) -1", ib2,
+                          "-999.0", "CONSTANT 20.0", "CONSTANT 20.0"])
+    write(m, m + ".lpf", ["# layer 1 convertible", "50 -888.0 0 NOCVCORRECTION", "1 0", "0 0", "1.0 1.0", "0 0",
+                          "0 0", "EXTERNAL 31 1.0 (FREE) -1", "CONSTANT 0.5", "EXTERNAL 31 1.0 (FREE) -1",
+                          "CONSTANT 0.5"])
+    write(m, m + "_hk.dat", [" ".join(["10.0"] * 41), " ".join(["10.0"] * 41)])
+    write(m, m + ".chd", ["# CHD", fixed(1), fixed(1), fixed(2, 1, 41, "10.0", "10.0")])
+    pcg(m, mxiter=200, iter1=50, hclose="1.0E-05", rclose="1.0E-03")
+    write(m, m + ".oc", oc(51, 52))
+
+
 if __name__ == "__main__":
+    drycells()
     confined1d()
     thiem("thiem", False)
     thiem("thiemcompact", True)

@@ -1,0 +1,9 @@
+# drying top layer
+FREE
+INTERNAL 1 (FREE) -1
+-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+INTERNAL 1 (FREE) -1
+-1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1
+-999.0
+CONSTANT 20.0
+CONSTANT 20.0
