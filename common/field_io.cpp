@@ -1,14 +1,18 @@
 #include "common/field_io.h"
 
+#include <stdio.h>  // getc_unlocked
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+// The programs are single-threaded, so the stream lock getc takes per
+// character is pure cost on the endpoint and control-file passes.
 int readChar(std::FILE* stream) {
-  const int c = std::getc(stream);
+  const int c = getc_unlocked(stream);
   if (c != '\r') return c;
-  const int next = std::getc(stream);
+  const int next = getc_unlocked(stream);
   if (next == '\n') return '\n';
   if (next != EOF) std::ungetc(next, stream);
   return c;
