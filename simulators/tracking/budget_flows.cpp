@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/binary_io.h"
 #include "common/budget_file.h"
 #include "common/file_handle.h"
 #include "simulators/tracking/tracking_model.h"
@@ -137,6 +138,18 @@ void classifyCells(BudgetStep& step, double sinkTolerance, TrackingModel& model)
   }
 }
 
+// Reads the fixed 36 bytes of the next header and steps back, so that a file
+// that is not this model's budget is refused before anything is sized from it.
+bool peekGridSize(std::FILE* stream, std::string& name, std::int32_t size[3]) {
+  const long start = std::ftell(stream);
+  std::int32_t step[2] = {};
+  char text[17] = {};
+  const bool ok = start >= 0 && readInt32Array(stream, step, 2) && readBytes(stream, text, 16) &&
+                  readInt32Array(stream, size, 3);
+  name = trimmedUpper(text);
+  return std::fseek(stream, start, SEEK_SET) == 0 && ok;
+}
+
 std::string describeStep(const BudgetHeader& header) {
   return "time step " + std::to_string(header.timeStep) + " of stress period " +
          std::to_string(header.stressPeriod);
@@ -165,20 +178,23 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
     const int c = std::getc(file.get());
     if (c == EOF) break;
     std::ungetc(c, file.get());
-    BudgetHeader header;
-    if (!readBudgetHeader(file.get(), header)) {
-      error = "budget file " + budgetPath + ": record " + std::to_string(records + 1) +
-              " has a truncated or unreadable header (not a MODFLOW-2005 budget file?)";
+    std::string name;
+    std::int32_t size[3] = {};  // columns, rows, layers (negative: compact)
+    const bool sizeRead = peekGridSize(file.get(), name, size);
+    const std::int64_t recordLayers = size[2] < 0 ? -static_cast<std::int64_t>(size[2]) : size[2];
+    if (sizeRead && (size[0] != model.columns || size[1] != model.rows || recordLayers != model.layers)) {
+      error = "budget file " + budgetPath + ": record " + std::to_string(records + 1) + " ('" + name +
+              "') is for a grid of " + std::to_string(recordLayers) + " layers, " +
+              std::to_string(size[1]) + " rows, " + std::to_string(size[0]) +
+              " columns, the model has " + std::to_string(model.layers) + ", " +
+              std::to_string(model.rows) + ", " + std::to_string(model.columns) +
+              " (not this model's budget file?)";
       return false;
     }
-    const std::string name = trimmedUpper(header.text);
-    if (header.columns != model.columns || header.rows != model.rows ||
-        std::abs(header.layers) != model.layers) {
-      error = "budget file " + budgetPath + ": term '" + name + "' is for a grid of " +
-              std::to_string(std::abs(header.layers)) + " layers, " +
-              std::to_string(header.rows) + " rows, " + std::to_string(header.columns) +
-              " columns, the model has " + std::to_string(model.layers) + ", " +
-              std::to_string(model.rows) + ", " + std::to_string(model.columns);
+    BudgetHeader header;
+    if (!sizeRead || !readBudgetHeader(file.get(), header)) {
+      error = "budget file " + budgetPath + ": record " + std::to_string(records + 1) +
+              " has a truncated or unreadable header (not a MODFLOW-2005 budget file?)";
       return false;
     }
     if (!step.started || header.timeStep != step.timeStep ||
@@ -196,6 +212,11 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
     }
     if (values.size() != n) {
       error = "budget file " + budgetPath + ": term '" + name + "' holds no cell values";
+      return false;
+    }
+    if (!std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) {
+      error = "budget file " + budgetPath + ": term '" + name + "' of " + describeStep(header) +
+              " holds values that are not finite numbers (did the flow solution fail?)";
       return false;
     }
     ++records;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct FlowFixture {
   std::vector<float> flowRight;
   std::vector<float> flowFront;
   std::vector<float> flowLower;
-  std::vector<BudgetTerm> terms;  // written after the face flows, in this order
+  std::deque<BudgetTerm> terms;  // written after the face flows, in this order; stable references
 
   int index(int layer0, int row0, int column0) const {
     return (layer0 * geometry.rows + row0) * geometry.columns + column0;

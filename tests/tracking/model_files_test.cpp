@@ -71,6 +71,11 @@ TEST(TrackingBudget, MissingTruncatedOrMismatchedFilesAreRefused) {
     ASSERT_TRUE(writeBudgetArray(out.get(), info, f.terms[0].values.data()));
   }
   EXPECT_NE(readError(f, onlyHeads).find("no 'FLOW RIGHT FACE'"), std::string::npos);
+
+  FlowFixture diverged = f;
+  diverged.flowRight[1] = std::nanf("");
+  writeFixtureBudget(diverged, onlyHeads, BudgetForm::Compact);
+  EXPECT_NE(readError(f, onlyHeads).find("not finite numbers"), std::string::npos);
   for (const std::string& p : {path, cut, onlyHeads}) std::remove(p.c_str());
 }
 
