@@ -168,6 +168,17 @@ TEST(KeldoranFailures, InputOutsideTheLimits) {
       {"gradient names a head target that does not exist", controlWith("1 2 3\n", "1 2 4\n"),
        "\n ** ERROR ** Gradient target 1 names head target 4; head targets are numbered 1 to 3", 1,
        kHeadLines},
+      {"drawdown table too large for memory",
+       controlWith("1\n1\n1\n1\n1\n1 0\n", "1\n1\n1\n2000000000\n1\n1 0\n"),
+       "\n\n ***** Memory Allocation error for Targets 4", 1, kHeadLines + kGradientLine},
+      {"concentration table too large for memory",
+       controlWith("1\n1\n1\n1\n1\n1 0\n", "1\n1\n2000000000\n1\n1\n1 0\n"),
+       "\n\n ***** Memory Allocation error for Concentration Targets", 1,
+       kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
+      {"concentration series too long for memory",
+       controlWith("1 1 0\n0.0 0.0 1 1.0", "2000000000 1 0\n0.0 0.0 1 1.0"),
+       "\n\n ***** Memory Allocation error for Targets 7", 1,
+       kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
       {"budget cell outside the grid", controlWith("1 1\n1 1 1\nflow", "1 1\n1 5 1\nflow"),
        "\n ** ERROR ** Budget target 1: cell 1 (row 1, column 5, layer 1) lies outside the grid: "
        "rows 1 to 3, columns 1 to 4, layers 1 to 1",
@@ -206,6 +217,19 @@ TEST(KeldoranFailures, TransientObservationCounts) {
        " B      Computed Value= 120.000000\n"
        " C      Computed Value= 110.000000\n"
        "  Computed Value= 0.000000\n"},
+      {"head series too long for memory",
+       replaced(transientControl(locations, 3, ""), "\n-888.0\n3\nheads", "\n-888.0\n2000000000\nheads"),
+       "\n\n ***** Memory Allocation error for Targets 2", 1, std::nullopt},
+      {"drawdown series too long for memory",
+       replaced(replaced(transientControl(locations, 3,
+                                          "1\ndd.ddn\nonly\n0.0 0.0 1 1\nD1    1.0 0.0\n"),
+                         "\n-888.0\n3\nheads", "\n-888.0\n200000000\nheads"),
+                "0\n0\n0\n1\n1\n", "0\n0\n0\n2000\n1\n"),
+       "\n\n ***** Memory Allocation error for Targets 5", 1,
+       "ZR Processing Complete\n"
+       " A      Computed Value= 110.000000\n"
+       " B      Computed Value= 120.000000\n"
+       " C      Computed Value= 110.000000\n"},
       {"drawdown counts add up to more than declared",
        transientControl(locations, 3, "1\ndd.ddn\nonly\n0.0 0.0 1 2\nD1    1.0 0.0\nD2    2.0 0.0\n"),
        "\n ** ERROR ** Observation counts of the drawdown target locations add up to more than "
