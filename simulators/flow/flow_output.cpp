@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/binary_io.h"
 #include "common/budget_file.h"
 #include "common/save_record.h"
 
@@ -51,8 +52,24 @@ void writeListTerm(const FlowModel& model, const FlowState& s, OutputFiles& file
     entries[e].value = static_cast<float>(flows[e]);
   }
   info.text = term;
-  if (!writeBudgetList(unitFile(model, files, package.budgetUnit), info, 5, entries))
-    failWrite(model, package.budgetUnit);
+  std::FILE* stream = unitFile(model, files, package.budgetUnit);
+  if (!(info.compact && model.oc.saveAuxiliary && !package.auxNames.empty())) {
+    if (!writeBudgetList(stream, info, 5, entries)) failWrite(model, package.budgetUnit);
+    return;
+  }
+  // Compact list with the package's auxiliary values after each rate.
+  bool ok = writeInt32(stream, info.timeStep) && writeInt32(stream, info.stressPeriod) && writeText(stream, term, 16) &&
+            writeInt32(stream, info.columns) && writeInt32(stream, info.rows) && writeInt32(stream, -info.layers) &&
+            writeInt32(stream, 5) && writeFloat32(stream, info.timeStepLength) &&
+            writeFloat32(stream, info.periodTime) && writeFloat32(stream, info.totalTime) &&
+            writeInt32(stream, static_cast<std::int32_t>(package.auxNames.size() + 1));
+  for (const std::string& name : package.auxNames) ok = ok && writeText(stream, name.c_str(), 16);
+  ok = ok && writeInt32(stream, static_cast<std::int32_t>(entries.size()));
+  for (std::size_t e = 0; ok && e < entries.size(); ++e) {
+    ok = writeInt32(stream, entries[e].node) && writeFloat32(stream, entries[e].value);
+    for (double aux : package.records[e].aux) ok = ok && writeFloat32(stream, static_cast<float>(aux));
+  }
+  if (!ok) failWrite(model, package.budgetUnit);
 }
 
 }  // namespace

@@ -268,10 +268,12 @@ struct FormatParser {
         const std::size_t start = out.size();
         if (!group(inner, nullptr, depth + 1)) return false;
         if (topGroups != nullptr) topGroups->push_back(start);
-        for (int r = 0; r < repeat; ++r) out.insert(out.end(), inner.begin(), inner.end());
-        if (out.size() > 1000000) {
-          reason = "format too long";
-          return false;
+        for (int r = 0; r < repeat; ++r) {
+          if (out.size() + inner.size() > 1000000) {
+            reason = "format too long";
+            return false;
+          }
+          out.insert(out.end(), inner.begin(), inner.end());
         }
         continue;
       }
@@ -339,11 +341,11 @@ struct FormatParser {
           return false;
         }
       }
-      for (int r = 0; r < repeat; ++r) out.push_back(item);
-      if (out.size() > 1000000) {
+      if (out.size() + static_cast<std::size_t>(repeat) > 1000000) {
         reason = "format too long";
         return false;
       }
+      for (int r = 0; r < repeat; ++r) out.push_back(item);
     }
   }
 };

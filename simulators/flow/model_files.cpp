@@ -55,9 +55,7 @@ void readNameFile(const std::string& path, ModelFiles& files) {
     if (tokens.size() < 3 || !parseIntToken(tokens[1], entry.unit)) {
       failAt(path, lineNo, "expected 'Ftype Nunit Fname', got '" + line + "'");
     }
-    if (entry.unit <= 0 || entry.unit == 99) {
-      failAt(path, lineNo, "unit number " + tokens[1] + " is not allowed (must be > 0 and not 99)");
-    }
+    if (entry.unit <= 0) failAt(path, lineNo, "unit number " + tokens[1] + " is not allowed (must be > 0)");
     if (!units.insert(entry.unit).second) {
       failAt(path, lineNo, "unit number " + tokens[1] + " is used twice");
     }
@@ -426,10 +424,10 @@ void readListRecords(PackageInput& input, int count, int valueCount, const std::
   int auxScale = -1;
   for (std::size_t a = 0; a < auxNames.size(); ++a)
     if (upperCase(auxNames[a]) == "AUXSFAC") auxScale = static_cast<int>(a);
-  records.resize(static_cast<std::size_t>(count));
   for (int n = 0; n < count; ++n) {
     if (n > 0) line = &takeLine(*source, what);
-    ListRecord& rec = records[static_cast<std::size_t>(n)];
+    records.emplace_back();
+    ListRecord& rec = records.back();
     rec.sourceLine = lastLineNumber(*source);
     rec.values.assign(static_cast<std::size_t>(valueCount), 0.0);
     rec.aux.assign(auxNames.size(), 0.0);

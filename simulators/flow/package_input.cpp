@@ -57,7 +57,7 @@ void readListPackage(ModelFiles& files, const char* type, const DisData& dis, bo
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string word = upperCase(options[i]);
     if ((word == "AUX" || word == "AUXILIARY") && i + 1 < options.size()) {
-      package.auxNames.push_back(options[++i]);
+      package.auxNames.push_back(upperCase(options[++i]));
     }
   }
   double itmp = 0.0;
@@ -245,6 +245,7 @@ void readOutputControl(ModelFiles& files, const DisData& dis, bool freeFormat, O
         // only matters with SAVE IBOUND, refused below
       } else if (w0 == "COMPACT" && w1 == "BUDGET") {
         oc.compactBudget = true;
+        if (w2 == "AUX" || w2 == "AUXILIARY") oc.saveAuxiliary = true;
       } else {
         failLine(input, "output control line '" + line + "' is not understood");
       }

@@ -41,6 +41,7 @@ struct OutputControl {
   int headUnit = 0;
   int drawdownUnit = 0;
   bool compactBudget = false;
+  bool saveAuxiliary = false;  // COMPACT BUDGET AUX
   bool saveHead = false;
   bool saveDrawdown = false;
   bool saveBudget = false;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "flow_test_support.h"
@@ -347,6 +349,47 @@ TEST(FlowPhysics, ConvertibleCellsGoDryAndHoldHdry) {
     EXPECT_EQ(right->cells[j], 0.0f);
   }
   EXPECT_EQ(right->cells[firstDry - 1], 0.0f);  // no flow into a dry cell
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FlowBudgetFile, CompactBudgetAuxSavesTheWellAuxValues) {
+  const ModelRun run = runModelCopy("thiemcompact", "thiemcompact.nam", [](const std::string& d) {
+    writeFile(d + "/thiemcompact.wel",
+              "         1        50 AUX iface\n         1\n         1        51        51   -1000.0         6\n");
+    std::string oc = readFile(d + "/thiemcompact.oc");
+    oc.replace(oc.find("COMPACT BUDGET"), 14, "COMPACT BUDGET AUX");
+    writeFile(d + "/thiemcompact.oc", oc);
+  });
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::string bytes = readFile(run.dir + "/thiemcompact.cbc");
+  const std::size_t at = bytes.find("           WELLS");
+  ASSERT_NE(at, std::string::npos);
+  auto int32At = [&](std::size_t offset) {
+    std::int32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = (v << 8) | static_cast<unsigned char>(bytes[offset + b]);
+    return v;
+  };
+  auto floatAt = [&](std::size_t offset) {
+    const std::int32_t bits = int32At(offset);
+    float f = 0.0f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+  };
+  // text, NCOL, NROW, -NLAY, method 5, DELT, PERTIM, TOTIM, NVAL, name, NLIST, entry
+  std::size_t p = at + 16;
+  EXPECT_EQ(int32At(p), 101);
+  EXPECT_EQ(int32At(p + 8), -1);
+  EXPECT_EQ(int32At(p + 12), 5);
+  EXPECT_EQ(int32At(p + 28), 2);
+  EXPECT_EQ(bytes.substr(p + 32, 16), "IFACE           ");
+  EXPECT_EQ(int32At(p + 48), 1);
+  EXPECT_EQ(int32At(p + 52), 50 * 101 + 51);
+  EXPECT_FLOAT_EQ(floatAt(p + 56), -1000.0f);
+  EXPECT_FLOAT_EQ(floatAt(p + 60), 6.0f);
+  EXPECT_EQ(bytes.size(), p + 64);
 }
 
 }  // namespace

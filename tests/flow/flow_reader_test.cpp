@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"(2F10.0)", {"    1.5+03     -2.0"}, {1500.0, -2.0}, 1}));
 
 TEST(FortranFormat, RefusesWhatItCannotRead) {
-  const char* bad[] = {"10F10.0", "(10A4)", "(10F)", "(1X)", "(10F10.0"};
+  const char* bad[] = {"10F10.0", "(10A4)", "(10F)", "(1X)", "(10F10.0", "(1000(1000(1000F1.0)))"};
   for (const char* text : bad) {
     FortranFormat format;
     std::string reason;
