@@ -157,6 +157,60 @@ TEST_P(ChannelWithWell, CaptureWidthIsPumpingOverThicknessTimesFlux) {
 
 INSTANTIATE_TEST_SUITE_P(Tracking, ChannelWithWell, ::testing::Values("", "WEAKSINKS PASS\n"));
 
+// An unconfined strip, 1000 m of active cells (40 x 25 m) between a divide at
+// x = 0 and a constant head of 20 m in the cell beyond, fed by recharge
+// R = 0.0005 m/d; K = 50 m/d; full budget form. Dupuit: h^2 = 20^2 +
+// (R/K)(1012.5^2 - x^2), discharge per unit width R x. With the saturated
+// thickness as the layer thickness, dt = n h dx / (R x); the product of x and
+// the local z stays constant along a path, so a particle released on the
+// water table at x0 arrives at x = 1000 m at local z = x0 / 1000.
+TEST(TrackingRun, UnconfinedStripWithRechargeFollowsDupuitFlow) {
+  const fs::path folder = makeSiteFolder();
+  writeFile(folder / "talvemod.nam",
+            "LIST 2 strip.lst\nDIS 11 strip.dis\nBAS6 12 strip.bas\nLPF 13 strip.lpf\nRCH 14 strip.rch\n"
+            "PCG 15 strip.pcg\nOC 16 strip.oc\nDATA(BINARY) 50 strip.cbc REPLACE\n"
+            "DATA(BINARY) 51 strip.hds REPLACE\n");
+  writeFile(folder / "strip.dis", "# strip\n1 1 41 1 4 2\n0\nCONSTANT 25.0\nCONSTANT 10.0\n"
+                                  "CONSTANT 100.0\nCONSTANT 0.0\n1.0 1 1.0 SS\n");
+  std::string ibound;
+  for (int j = 0; j < 41; ++j) ibound += j == 40 ? "-1\n" : "1 ";
+  writeFile(folder / "strip.bas", "# strip\nFREE\nINTERNAL 1 (FREE) 0\n" + ibound + "-999.0\nCONSTANT 20.0\n");
+  writeFile(folder / "strip.lpf", "50 -1e30 0\n1\n0\n1.0\n0\n0\nCONSTANT 50.0\nCONSTANT 5.0\n");
+  writeFile(folder / "strip.rch", "1 50\n1\nCONSTANT 0.0005\n");
+  writeFile(folder / "strip.pcg", "100 50 1\n1e-6 1e-4 1.0 2 0 1 1\n");
+  writeFile(folder / "strip.oc", "HEAD SAVE UNIT 51\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET\n");
+  writeFile(folder / "mptalve.dat", "NAMEFILE talvemod.nam\nBUDGET strip.cbc\nHEADS strip.hds\nPOROSITY 0.25\n"
+                                    "PARTICLES\n1 1 5 0.5 0.5 1.0\n1 1 20 0.5 0.5 1.0\n1 1 5 0.5 0.5 0.5\n");
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFile(folder / "console.txt");
+  const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
+  ASSERT_EQ(ends.size(), 3u);
+  const double recharge = 0.0005;
+  auto dupuitHead = [&](double x) { return std::sqrt(400.0 + recharge / 50.0 * (1012.5 * 1012.5 - x * x)); };
+  auto travelTime = [&](double x0) {
+    // Simpson's rule on n h(x) / (R x) in ln x.
+    const int steps = 2000;
+    const double a = std::log(x0);
+    const double b = std::log(1000.0);
+    double sum = 0.0;
+    for (int s = 0; s <= steps; ++s) {
+      const double weight = (s == 0 || s == steps) ? 1.0 : (s % 2 == 1 ? 4.0 : 2.0);
+      sum += weight * 0.25 * dupuitHead(std::exp(a + (b - a) * s / steps)) / recharge;
+    }
+    return sum * (b - a) / (3.0 * steps);
+  };
+  const double releaseX[3] = {112.5, 487.5, 112.5};
+  const double releaseZ[3] = {1.0, 1.0, 0.5};
+  for (int p = 0; p < 3; ++p) {
+    const Endpoint& e = ends[static_cast<std::size_t>(p)];
+    EXPECT_EQ(e.column, 41);
+    EXPECT_DOUBLE_EQ(e.x0, releaseX[p]);
+    EXPECT_NEAR(e.x, 1000.0, 1e-6);
+    EXPECT_NEAR(e.time, travelTime(releaseX[p]), 0.01 * e.time) << "particle " << p + 1;
+    EXPECT_NEAR(e.localZ, releaseZ[p] * releaseX[p] / 1000.0, 1e-6) << "particle " << p + 1;
+  }
+}
+
 TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
   const fs::path folder = makeSiteFolder();
   writeChannelSite(folder);
