@@ -119,6 +119,40 @@ void readRecharge(ModelFiles& files, const DisData& dis, bool freeFormat, Rechar
   }
 }
 
+namespace {
+
+void readPcgRecord(PackageInput& input, const char* layout, double* values, const char* what) {
+  const std::string& line = takeLine(input.text, what);
+  const std::vector<std::string> tokens = splitTokens(line);
+  const std::size_t count = std::strlen(layout);
+  bool ok = true;
+  for (std::size_t i = 0; i < count && ok; ++i) {
+    values[i] = 0.0;
+    if (i >= tokens.size()) continue;
+    if (layout[i] == 'I') {
+      int v = 0;
+      ok = parseIntToken(tokens[i], v);
+      values[i] = v;
+    } else {
+      ok = parseRealToken(tokens[i], values[i]);
+    }
+  }
+  if (ok) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string field = fieldText(line, 10 * i, 10);
+    if (layout[i] == 'I') {
+      int v = 0;
+      ok = parseFortranInt(field, v);
+      values[i] = v;
+    } else {
+      ok = parseFortranReal(field, 0, 0, values[i]);
+    }
+    if (!ok) failLine(input, "invalid value '" + field + "' in " + what);
+  }
+}
+
+}  // namespace
+
 void readSolver(ModelFiles& files, SolverSettings& settings) {
   settings = SolverSettings();
   const NameEntry* entry = findEntry(files, "PCG");
@@ -126,19 +160,20 @@ void readSolver(ModelFiles& files, SolverSettings& settings) {
   PackageInput input;
   openPackage(files, *entry, false, input);
   skipCommentLines(input.text);
-  TokenCursor first{splitTokens(takeLine(input.text, "the PCG record 1")), 0};
-  settings.maxOuter = tokenInt(input, first, "MXITER");
-  settings.maxInner = tokenInt(input, first, "ITER1");
-  settings.preconditioner = tokenInt(input, first, "NPCOND");
-  settings.addHcof = tokenInt(input, first, "IHCOFADD");
-  TokenCursor second{splitTokens(takeLine(input.text, "the PCG record 2")), 0};
-  settings.hclose = tokenReal(input, second, "HCLOSE");
-  settings.rclose = tokenReal(input, second, "RCLOSE");
-  settings.relax = tokenReal(input, second, "RELAX");
-  tokenInt(input, second, "NBPOL");
-  tokenInt(input, second, "IPRPCG");
-  tokenInt(input, second, "MUTPCG");
-  settings.damp = tokenReal(input, second, "DAMPPCG");
+  // Both records are read as blank-separated values; fields written in
+  // 10-column format that touch each other are read by their columns.
+  double first[4] = {};
+  double second[8] = {};
+  readPcgRecord(input, "IIII", first, "the PCG record 1");
+  readPcgRecord(input, "RRRIIIRR", second, "the PCG record 2");
+  settings.maxOuter = static_cast<int>(first[0]);
+  settings.maxInner = static_cast<int>(first[1]);
+  settings.preconditioner = static_cast<int>(first[2]);
+  settings.addHcof = static_cast<int>(first[3]);
+  settings.hclose = second[0];
+  settings.rclose = second[1];
+  settings.relax = second[2];
+  settings.damp = second[6];
   if (settings.damp < 0.0) settings.damp = -settings.damp;  // steady-state damping
   if (settings.damp == 0.0 || settings.damp > 1.0) settings.damp = 1.0;
   if (settings.maxOuter < 1 || settings.maxInner < 1) failLine(input, "MXITER and ITER1 must be at least 1");

@@ -102,3 +102,16 @@ TEST(FlowConsole, DefaultNameFileAndQuietRedirect) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlowInputVariants, PcgFieldsInTouchingColumnsAreRead) {
+  const ModelRun run = runModelCopy("confined1d", "confined1d.nam", [](const std::string& d) {
+    writeFile(d + "/confined1d.pcg",
+              "        50       100         1\n1.0000E-071.0000E-05      0.99         2         1         2       1.0\n");
+  });
+  EXPECT_EQ(run.status, 0) << run.console;
+  EXPECT_NE(readFile(run.dir + "/confined1d.lst").find("HCLOSE 1e-07  RCLOSE 1e-05"), std::string::npos);
+}
+
+}  // namespace

@@ -16,13 +16,31 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::vector<std::string>& createdDirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+void removeCreatedDirs() {
+  std::error_code ignored;
+  for (const std::string& dir : createdDirs()) fs::remove_all(dir, ignored);
+}
+
+}  // namespace
+
 ModelRun runModelCopy(const std::string& model, const std::string& nameFile, void (*edit)(const std::string&)) {
   static std::atomic<int> counter{0};
+  // The list exists before the handler is registered, so it outlives it.
+  static const bool cleanupRegistered = (createdDirs(), std::atexit(removeCreatedDirs) == 0);
+  (void)cleanupRegistered;
   ModelRun run;
   const fs::path dir = fs::temp_directory_path() /
                        ("talvemod_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" + model);
   fs::remove_all(dir);
   fs::create_directories(dir);
+  createdDirs().push_back(dir.string());
   const fs::path source = fs::path(TALVE_TEST_DATA) / "flow" / "models" / model;
   for (const auto& entry : fs::directory_iterator(source)) {
     const std::string ext = entry.path().extension().string();
