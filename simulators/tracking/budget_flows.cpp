@@ -61,6 +61,7 @@ void resetStep(BudgetStep& step, TrackingModel& model) {
   std::fill(model.flowLower.begin(), model.flowLower.end(), 0.0f);
   std::fill(model.topInflow.begin(), model.topInflow.end(), 0.0f);
   std::fill(model.internalSink.begin(), model.internalSink.end(), 0.0f);
+  model.derivedSinkCells = 0;
   step.haveRight = step.haveFront = step.haveLower = false;
 }
 
@@ -123,6 +124,7 @@ void classifyCells(BudgetStep& step, double sinkTolerance, TrackingModel& model)
         const double missing = -(faceNet + step.savedTerms[c]);
         if (missing < 0.0 && -missing > sinkTolerance * throughflow) {
           model.internalSink[c] += static_cast<float>(missing);
+          ++model.derivedSinkCells;
         }
         if (model.internalSink[c] < 0.0f) {
           flags |= kCellSink;

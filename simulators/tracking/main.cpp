@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mptalve: %s\n", error.c_str());
     return 1;
   }
+  if (report.derivedSinkCells > 0) {
+    // Wells saved to no budget unit are found this way; thousands of such cells
+    // rather mean a loosely converged flow solution.
+    std::printf(" %lld cells hold a sink found from their water balance (SINKTOLERANCE)\n",
+                static_cast<long long>(report.derivedSinkCells));
+  }
   std::printf(" %lld particles tracked in %.3f s; endpoint written\n",
               static_cast<long long>(report.particles), report.trackingSeconds);
   for (int r = 0; r < kEndReasonCount; ++r) {

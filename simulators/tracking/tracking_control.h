@@ -23,7 +23,7 @@ struct TrackingControl {
   std::vector<double> porosity;         // 1 value, one per layer, or one per cell
   WeakSinkRule weakSinks = WeakSinkRule::Stop;
   double maxTime = 0.0;                 // <= 0: no limit
-  double sinkTolerance = 1.0e-3;        // share of a cell's throughflow
+  double sinkTolerance = 1.0e-2;        // share of a cell's throughflow
   std::vector<ParticleStart> particles;
 };
 

@@ -80,6 +80,7 @@ bool track(const std::string& controlPath, const std::string& endpointPath,
   if (!readTrackingControl(controlPath, control, error)) return false;
   TrackingModel model;
   if (!loadTrackingModel(control, controlPath, model, error)) return false;
+  report.derivedSinkCells = model.derivedSinkCells;
 
   TrackOptions options;
   options.weakSinks = control.weakSinks;

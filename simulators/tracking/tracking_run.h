@@ -11,6 +11,7 @@
 
 struct TrackingRunReport {
   std::int64_t particles = 0;
+  std::int64_t derivedSinkCells = 0;  // sinks found from cell balances
   std::array<std::int64_t, kEndReasonCount> reasonCounts{};
   double maxTravelTime = 0.0;
   double trackingSeconds = 0.0;  // particle loop only

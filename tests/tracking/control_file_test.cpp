@@ -69,6 +69,7 @@ TEST(TrackingControl, DefaultsWhenOptionalKeywordsAreLeftOut) {
   EXPECT_TRUE(control.headFile.empty());
   EXPECT_EQ(control.weakSinks, WeakSinkRule::Stop);
   EXPECT_LE(control.maxTime, 0.0);
+  EXPECT_DOUBLE_EQ(control.sinkTolerance, 0.01);
   EXPECT_EQ(control.particles.size(), 1u);
   std::remove(path.c_str());
 }

@@ -237,6 +237,8 @@ TEST_P(WellSinks, WeakAndStrongSinksStopOrPassParticlesByTheRule) {
   f.terms[0].values[f.index(0, row, 8)] = static_cast<float>(-remaining);
   if (tc.wellTermSaved) addTerm(f, kWellsTerm).values[f.index(0, row, wellColumn)] = static_cast<float>(-tc.wellRate);
   const TrackingModel model = loadFixture(f, tc.form, {kPorosity}, {}, tc.sinkTolerance);
+  // 12 of the 48 m3/d through the well cell is 25 % of its throughflow.
+  EXPECT_EQ(model.derivedSinkCells, tc.wellTermSaved || tc.sinkTolerance > 0.25 ? 0 : 1);
   TrackOptions options;
   options.weakSinks = tc.rule;
   const ParticleEnd end = trackParticle(model, options, ParticleStart{1, 4, tc.startColumn, 0.5, 0.5, 0.5});
