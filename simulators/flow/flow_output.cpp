@@ -203,6 +203,14 @@ void writeListingResult(std::FILE* out, const FlowModel& model, const FlowState&
   std::fprintf(out, " %6d TOTAL ITERATIONS\n", r.innerIterations);
   std::fprintf(out, " LAST MAXIMUM HEAD CHANGE %.6g  LAST MAXIMUM RESIDUAL %.6g\n", r.headChange, r.residual);
   if (!r.converged) std::fprintf(out, "\n FAILED TO MEET SOLVER CONVERGENCE CRITERIA\n");
+  const OutputControl& oc = model.oc;
+  if (oc.saveHead && oc.headUnit > 0)
+    std::fprintf(out, "\n HEAD SAVED ON UNIT %d FOR %zu LAYER(S) AT END OF TIME STEP 1, STRESS PERIOD 1\n", oc.headUnit,
+                 oc.headLayers.size());
+  if (oc.saveDrawdown && oc.drawdownUnit > 0)
+    std::fprintf(out, " DRAWDOWN SAVED ON UNIT %d FOR %zu LAYER(S) AT END OF TIME STEP 1, STRESS PERIOD 1\n",
+                 oc.drawdownUnit, oc.drawdownLayers.size());
+  if (oc.saveBudget) std::fprintf(out, " CELL-BY-CELL FLOWS SAVED (%s FORM)\n", oc.compactBudget ? "COMPACT" : "FULL");
   const double t = model.dis.periodLength;
   std::fprintf(out, "\n  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP   1 IN STRESS PERIOD   1\n");
   std::fprintf(out, "  ------------------------------------------------------------------------------\n\n");

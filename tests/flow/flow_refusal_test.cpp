@@ -2,6 +2,8 @@
 // and a run that does not converge.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -112,6 +114,45 @@ TEST(FlowInputVariants, PcgFieldsInTouchingColumnsAreRead) {
   });
   EXPECT_EQ(run.status, 0) << run.console;
   EXPECT_NE(readFile(run.dir + "/confined1d.lst").find("HCLOSE 1e-07  RCLOSE 1e-05"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// TOP from a DATA(BINARY) unit: a head-file style 44-byte header, then floats.
+TEST(FlowInputVariants, BinaryArrayThroughExternalUnit) {
+  const ModelRun run = runModelCopy("hani", "hani.nam", [](const std::string& d) {
+    writeFile(d + "/hani.nam", readFile(d + "/hani.nam") + "DATA(BINARY)  40  top.bin\n");
+    std::string dis = readFile(d + "/hani.dis");
+    dis.replace(dis.find("CONSTANT 25.0"), 13, "EXTERNAL 40 1.0 (BINARY) -1");
+    writeFile(d + "/hani.dis", dis);
+    std::string bin;
+    auto put32 = [&bin](std::uint32_t v) {
+      for (int b = 0; b < 4; ++b) bin.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+    };
+    auto putFloat = [&put32](float f) {
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &f, 4);
+      put32(bits);
+    };
+    put32(1);
+    put32(1);
+    putFloat(1.0f);
+    putFloat(1.0f);
+    bin += "             TOP";
+    put32(3);
+    put32(11);
+    put32(1);
+    for (int c = 0; c < 33; ++c) putFloat(25.0f);
+    writeFile(d + "/top.bin", bin);
+  });
+  ASSERT_EQ(run.status, 0) << run.console;
+  // Thickness 45 m as with the constant top: Q = K HANI b DELR dh / L = 90 in column 1.
+  const auto cbc = readBudgetFile(run.dir + "/hani.cbc");
+  const BudgetRecord* front = findTerm(cbc, "FLOW FRONT FACE ");
+  ASSERT_NE(front, nullptr);
+  EXPECT_NEAR(front->cells[0], 90.0, 1e-3);
 }
 
 }  // namespace
