@@ -195,7 +195,7 @@ bool parseParticles(Parser& p, const ControlLine& keywordLine, TrackingControl& 
   if (keywordLine.tokens.size() == 2 && (!parseInt(keywordLine.tokens[1], expected) || expected < 0)) {
     return p.fail(keywordLine.number, "the particle count must be a whole number of at least 0");
   }
-  if (expected > 0) control.particles.reserve(static_cast<std::size_t>(std::min(expected, 10'000'000)));
+  if (expected > 0) control.particles.reserve(static_cast<std::size_t>(std::min(expected, 1'000'000)));
   while (p.peekNumbers()) {
     ParticleStart start;
     if (!parseParticleLine(p, p.line, start)) return false;

@@ -127,6 +127,58 @@ TEST(TrackingBudget, WaterIntoStorageIsNoSinkButAWellIs) {
   }
 }
 
+// Damaged copies of a valid compact budget: flipped bytes or a cut anywhere.
+// Each is refused or, where the damage hit only values, tracked without a
+// crash or an endless walk.
+TEST(TrackingBudget, DamagedFilesNeverCrashTheReaderOrTheTracker) {
+  FlowFixture f = makeLine(5.0f);
+  addTerm(f, kWellsTerm).values[2] = -1.0f;
+  addTerm(f, kRechargeTerm).values[1] = 0.5f;
+  const std::string path = tempPath("valid.cbc");
+  writeFixtureBudget(f, path, BudgetForm::Compact);
+  std::vector<unsigned char> valid;
+  {
+    FileHandle in(path.c_str(), "rb");
+    int c;
+    while ((c = std::fgetc(in.get())) != EOF) valid.push_back(static_cast<unsigned char>(c));
+  }
+  const std::string damagedPath = tempPath("damaged.cbc");
+  unsigned state = 2024;
+  auto next = [&state]() {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  int refused = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    std::vector<unsigned char> damaged = valid;
+    if (trial % 4 == 0) {
+      damaged.resize(next() % damaged.size());
+    } else {
+      for (unsigned flips = 1 + next() % 4; flips > 0; --flips) {
+        damaged[next() % damaged.size()] = static_cast<unsigned char>(next());
+      }
+    }
+    {
+      FileHandle out(damagedPath.c_str(), "wb");
+      std::fwrite(damaged.data(), 1, damaged.size(), out.get());
+    }
+    TrackingModel model;
+    std::string error;
+    ASSERT_TRUE(buildTrackingGrid(f.geometry, {}, {0.25}, model, error));
+    if (!readBudgetIntoModel(damagedPath, 1e-2, model, error)) {
+      ++refused;
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    const ParticleEnd end = trackParticle(model, TrackOptions{}, ParticleStart{1, 1, 2, 0.5, 0.5, 0.5});
+    EXPECT_GE(end.time, 0.0);
+    EXPECT_LE(end.steps, 10 * 4 + 100);
+  }
+  EXPECT_GT(refused, 50);  // a cut file is refused unless cut between records
+  std::remove(path.c_str());
+  std::remove(damagedPath.c_str());
+}
+
 TEST(TrackingHeads, HeadsAreReadAndBadFilesRefused) {
   FlowFixture f = makeFixture(2, {10, 10, 10}, {10, 10}, 20.0, 10.0);
   std::vector<float> heads(12);
