@@ -59,12 +59,13 @@ std::optional<int> allocationError(const char* message) {
   return 1;
 }
 
-// One zero-filled row of length entries per target, viewed by that target.
+// Values of every target, saved time after saved time: a record's entries lie
+// in one row of the store.
 bool allocateValues(SeriesStore& store, std::vector<Target>& targets, int length) {
   const std::size_t perTarget = static_cast<std::size_t>(length > 0 ? length : 0);
   if (!store.allocate(perTarget * targets.size())) return false;
   for (std::size_t k = 0; k < targets.size(); ++k) {
-    targets[k].values = std::span<double>(store.data + k * perTarget, perTarget);
+    targets[k].values = SeriesView{store.data + k, targets.size(), perTarget};
   }
   return true;
 }
@@ -77,7 +78,7 @@ bool allocateTimes(SeriesStore& store, std::vector<Target>& targets, int length)
   for (const Target& target : targets) rowOfLayer.emplace(target.layer, rowOfLayer.size());
   if (!store.allocate(perLayer * rowOfLayer.size())) return false;
   for (Target& target : targets) {
-    target.times = std::span<double>(store.data + rowOfLayer[target.layer] * perLayer, perLayer);
+    target.times = SeriesView{store.data + rowOfLayer[target.layer] * perLayer, 1, perLayer};
   }
   return true;
 }
@@ -88,10 +89,10 @@ bool allocateSecondValues(SeriesStore& store, std::vector<Target>& targets, int 
   std::size_t differences = 0;
   for (const Target& target : targets) differences += target.isDifference != 0 ? 1 : 0;
   if (!store.allocate(perTarget * differences)) return false;
-  std::size_t row = 0;
+  std::size_t column = 0;
   for (Target& target : targets) {
     if (target.isDifference == 0) continue;
-    target.secondValues = std::span<double>(store.data + row++ * perTarget, perTarget);
+    target.secondValues = SeriesView{store.data + column++, differences, perTarget};
   }
   return true;
 }

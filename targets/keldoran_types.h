@@ -2,7 +2,6 @@
 // Settings, grid and target tables of the calibration target processor.
 #include <cstdint>
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,17 @@ struct TargetGrid {
   std::vector<float> layerValues;         // rows x columns, row 1 first
 };
 
+// One target's series inside a table's store: entry i lies at first[i * stride].
+// Stores are laid out saved time by saved time, so one record's entries of all
+// targets lie together.
+struct SeriesView {
+  double* first = nullptr;
+  std::size_t stride = 1;
+  std::size_t length = 0;
+  std::size_t size() const { return length; }
+  double& operator[](std::size_t i) const { return first[i * stride]; }
+};
+
 struct Target {
   double x = 0.0;
   double y = 0.0;
@@ -55,9 +65,9 @@ struct Target {
   // Views of the table's series stores; empty in steady state. The targets of
   // one layer share their times, which the same records set; only difference
   // targets have second values.
-  std::span<double> times;
-  std::span<double> values;
-  std::span<double> secondValues;
+  SeriesView times;
+  SeriesView values;
+  SeriesView secondValues;
   std::string name;  // up to 6 characters as read, a newline included
 };
 

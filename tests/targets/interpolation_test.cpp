@@ -121,9 +121,9 @@ struct SeriesTarget {
   Target target;
   SeriesTarget(std::vector<double> t, std::vector<double> v, std::vector<double> second = {})
       : times(std::move(t)), values(std::move(v)), secondValues(std::move(second)) {
-    target.times = times;
-    target.values = values;
-    target.secondValues = secondValues;
+    target.times = SeriesView{times.data(), 1, times.size()};
+    target.values = SeriesView{values.data(), 1, values.size()};
+    target.secondValues = SeriesView{secondValues.data(), 1, secondValues.size()};
   }
 };
 
