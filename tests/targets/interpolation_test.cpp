@@ -199,7 +199,7 @@ TEST(KeldoranRecordLayer, LastDeclaredTimeIsRaised) {
       EXPECT_DOUBLE_EQ(table.targets[0].times[s], c.expectedTime) << c.savedTimes << " " << c.step;
       EXPECT_DOUBLE_EQ(table.targets[0].values[s], 120.0);
     } else {
-      for (double v : table.targets[0].values) EXPECT_EQ(v, 0.0);
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(series.values[i], 0.0);
     }
   }
   // Concentration series keep their times as read.
