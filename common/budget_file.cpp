@@ -14,7 +14,9 @@ std::int64_t layerCellCount(const BudgetHeader& h) {
   return static_cast<std::int64_t>(h.rows) * h.columns;
 }
 
-int absLayers(const BudgetHeader& h) { return h.layers < 0 ? -h.layers : h.layers; }
+std::int64_t absLayers(const BudgetHeader& h) {
+  return h.layers < 0 ? -static_cast<std::int64_t>(h.layers) : h.layers;
+}
 
 // Bytes a list entry takes: node, value and the auxiliary values.
 std::int64_t listEntryWords(const BudgetHeader& h) {
@@ -58,7 +60,11 @@ bool readBudgetHeader(std::FILE* stream, BudgetHeader& h) {
       !readInt32(stream, &h.rows) || !readInt32(stream, &h.layers))
     return false;
   h.text[16] = '\0';
-  if (budgetCellCount(h) > kMaxCells) return false;
+  // Checked in floating point: a damaged header must not overflow the count.
+  const double cells = static_cast<double>(h.rows < 1 ? 0 : h.rows) *
+                       static_cast<double>(h.columns < 1 ? 0 : h.columns) *
+                       static_cast<double>(absLayers(h));
+  if (cells > static_cast<double>(kMaxCells)) return false;
   if (h.layers >= 0) return true;
   if (!readInt32(stream, &h.method) || !readFloat32(stream, &h.timeStepLength) ||
       !readFloat32(stream, &h.periodTime) || !readFloat32(stream, &h.totalTime))
@@ -107,7 +113,7 @@ bool readBudgetData(std::FILE* stream, const BudgetHeader& h, std::vector<float>
     std::vector<std::int32_t> layerOf(static_cast<std::size_t>(perLayer));
     if (!readInt32Array(stream, layerOf.data(), layerOf.size())) return false;
     if (!readFloat32Array(stream, layerValues.data(), layerValues.size())) return false;
-    const int layers = absLayers(h);
+    const std::int64_t layers = absLayers(h);
     for (std::int64_t i = 0; i < perLayer; ++i) {
       const std::int32_t k = layerOf[static_cast<std::size_t>(i)];
       if (k >= 1 && k <= layers)

@@ -135,6 +135,13 @@ TEST(BudgetFile, ShortAndDamagedRecordsFail) {
     FileHandle f = streamWith(i32(1) + i32(1) + text16("X") + i32(100000) + i32(100000) + i32(1000));
     EXPECT_FALSE(readBudgetHeader(f.get(), h));
   }
+  {  // sizes whose product overflows 64 bits, and the most negative layer count
+    for (int layers : {2147483647, -2147483647 - 1}) {
+      FileHandle f = streamWith(i32(1) + i32(1) + text16("X") + i32(2147483647) +
+                                i32(2147483647) + i32(layers));
+      EXPECT_FALSE(readBudgetHeader(f.get(), h)) << layers;
+    }
+  }
   {  // list node outside the grid is skipped, not written out of bounds
     FileHandle f = streamWith(header36("X", -kLayers) + compactHead(2) + i32(2) + i32(0) +
                               f32(1.0f) + i32(13) + f32(2.0f));
