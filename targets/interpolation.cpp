@@ -76,28 +76,32 @@ double interpolateAt(const TargetSettings& settings, const TargetGrid& grid, dou
 }
 
 void indexTargets(const TargetSettings& settings, const TargetGrid& grid, TargetTable& table) {
-  table.points.clear();
   table.byLayer.clear();
   table.bySecondLayer.clear();
-  table.points.reserve(table.targets.size());
   for (std::size_t k = 0; k < table.targets.size(); ++k) {
     const Target& target = table.targets[k];
-    table.points.push_back(locatePoint(settings, grid, target.x, target.y));
-    table.byLayer[target.layer].push_back(static_cast<int>(k));
-    if (target.isDifference != 0) table.bySecondLayer[target.secondLayer].push_back(static_cast<int>(k));
+    LayerEntry entry;
+    entry.point = locatePoint(settings, grid, target.x, target.y);
+    entry.target = static_cast<int>(k);
+    entry.values = target.values;
+    entry.times = target.times;
+    table.byLayer[target.layer].push_back(entry);
+    if (target.isDifference != 0) {
+      entry.values = target.secondValues;
+      entry.times = SeriesView{};
+      table.bySecondLayer[target.secondLayer].push_back(entry);
+    }
   }
-  // Visiting a layer's targets in grid order reads the layer array front to
+  // Entering a layer's targets in grid order reads the layer array front to
   // back; each target only writes its own entries, so the order is free.
-  const auto gridOrder = [&table](int a, int b) {
-    const GridPoint& p = table.points[static_cast<std::size_t>(a)];
-    const GridPoint& q = table.points[static_cast<std::size_t>(b)];
-    if (p.upperRow != q.upperRow) return p.upperRow < q.upperRow;
-    if (p.column != q.column) return p.column < q.column;
-    return a < b;
+  const auto gridOrder = [](const LayerEntry& a, const LayerEntry& b) {
+    if (a.point.lowerRow != b.point.lowerRow) return a.point.lowerRow < b.point.lowerRow;
+    if (a.point.column != b.point.column) return a.point.column < b.point.column;
+    return a.target < b.target;
   };
-  for (auto& entry : table.byLayer) std::sort(entry.second.begin(), entry.second.end(), gridOrder);
-  for (auto& entry : table.bySecondLayer) {
-    std::sort(entry.second.begin(), entry.second.end(), gridOrder);
+  for (auto& list : table.byLayer) std::sort(list.second.begin(), list.second.end(), gridOrder);
+  for (auto& list : table.bySecondLayer) {
+    std::sort(list.second.begin(), list.second.end(), gridOrder);
   }
 }
 
@@ -108,13 +112,15 @@ void recordLayer(const TargetSettings& settings, const TargetGrid& grid, TargetT
   const auto second = table.bySecondLayer.find(layer);
   if (kind == SeriesKind::SteadyState) {
     if (first != table.byLayer.end()) {
-      for (const int k : first->second) {
-        table.targets[k].computed = interpolateLocated(settings, table.points[k], values);
+      for (const LayerEntry& e : first->second) {
+        table.targets[static_cast<std::size_t>(e.target)].computed =
+            interpolateLocated(settings, e.point, values);
       }
     }
     if (second != table.bySecondLayer.end()) {
-      for (const int k : second->second) {
-        table.targets[k].computedSecond = interpolateLocated(settings, table.points[k], values);
+      for (const LayerEntry& e : second->second) {
+        table.targets[static_cast<std::size_t>(e.target)].computedSecond =
+            interpolateLocated(settings, e.point, values);
       }
     }
     return;
@@ -126,18 +132,16 @@ void recordLayer(const TargetSettings& settings, const TargetGrid& grid, TargetT
     recordTime = time + kLastTimeRaise;
   }
   if (first != table.byLayer.end()) {
-    for (const int k : first->second) {
-      Target& target = table.targets[k];
-      if (s >= target.values.size() || s >= target.times.size()) continue;
-      target.values[s] = interpolateLocated(settings, table.points[k], values);
-      target.times[s] = recordTime;
+    for (const LayerEntry& e : first->second) {
+      if (s >= e.values.size() || s >= e.times.size()) continue;
+      e.values[s] = interpolateLocated(settings, e.point, values);
+      e.times[s] = recordTime;
     }
   }
   if (kind == SeriesKind::Transient && second != table.bySecondLayer.end()) {
-    for (const int k : second->second) {
-      Target& target = table.targets[k];
-      if (s >= target.secondValues.size()) continue;
-      target.secondValues[s] = interpolateLocated(settings, table.points[k], values);
+    for (const LayerEntry& e : second->second) {
+      if (s >= e.values.size()) continue;
+      e.values[s] = interpolateLocated(settings, e.point, values);
     }
   }
 }

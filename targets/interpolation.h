@@ -26,7 +26,8 @@ double interpolateLocated(const TargetSettings& settings, const GridPoint& point
 double interpolateAt(const TargetSettings& settings, const TargetGrid& grid, double x, double y,
                      const float* layerValues);
 
-// Locates every target of the table and lists them by layer.
+// Locates every target of the table and lists them by layer. Called once the
+// targets' series are in place.
 void indexTargets(const TargetSettings& settings, const TargetGrid& grid, TargetTable& table);
 
 // Enters the layer record held in grid.layerValues (layer number, time, 0-based

@@ -95,16 +95,24 @@ struct GridPoint {
   double d = 0.0;
 };
 
-// The table being filled from a save file, with each target's grid point and
-// the targets listed by the layer numbers whose records concern them.
+// A target as the records of one layer reach it: its grid point and where its
+// entries go (values, or second values in the second-layer lists).
+struct LayerEntry {
+  GridPoint point;
+  int target = 0;
+  SeriesView values;
+  SeriesView times;  // empty in the second-layer lists
+};
+
+// The table being filled from a save file, with the targets listed by the
+// layer numbers whose records concern them, each list in grid order.
 struct TargetTable {
   std::vector<Target> targets;
   SeriesStore timesStore;
   SeriesStore valuesStore;
   SeriesStore secondValuesStore;
-  std::vector<GridPoint> points;
-  std::map<int, std::vector<int>> byLayer;
-  std::map<int, std::vector<int>> bySecondLayer;
+  std::map<int, std::vector<LayerEntry>> byLayer;
+  std::map<int, std::vector<LayerEntry>> bySecondLayer;
 };
 
 // How records are entered in the targets.
