@@ -86,7 +86,7 @@ std::optional<int> processHeads(RunState& state, bool hasRealization, int realiz
   if (settings.writeHeads != 0) {
     for (const Target& target : state.table.targets) {
       double value = target.computed;
-      if (std::fabs(target.computed - settings.noFlowValue) < 0.1 ||
+      if (std::fabs(target.computed - settings.noFlowValue) < kInactiveTolerance ||
           std::fabs(target.computed) > kLargestHead) {
         value = target.substitute;
       }
