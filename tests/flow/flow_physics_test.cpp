@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Models, FlowModelCommon,
                                            CommonCase{"aniso", 1, 21, 4, true}, CommonCase{"hani", 1, 11, 3, true},
                                            CommonCase{"vertical", 3, 1, 5, true},
                                            CommonCase{"widewell", 1, 1, 21, false},
-                                           CommonCase{"drycells", 2, 1, 41, true}),
+                                           CommonCase{"drycells", 2, 1, 41, true},
+                                           CommonCase{"perched", 2, 1, 1, true}),
                          [](const auto& info) { return std::string(info.param.model); });
 
 TEST(FlowPhysics, ConfinedBetweenTwoHeadsIsLinearWithExactFlow) {
@@ -391,5 +392,124 @@ TEST(FlowBudgetFile, CompactBudgetAuxSavesTheWellAuxValues) {
   EXPECT_FLOAT_EQ(floatAt(p + 60), 6.0f);
   EXPECT_EQ(bytes.size(), p + 64);
 }
+
+}  // namespace
+
+namespace {
+
+void replaceText(const std::string& path, const std::string& from, const std::string& to) {
+  std::string text = readFile(path);
+  const std::size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+  writeFile(path, text);
+}
+
+// CV = 100 m2 / (0.5 x 20 m / 0.1) = 1, the lower half-cell dropped while the
+// convertible lower cell is below its top. With the perched-flow correction
+// Q = CV (30 - top 20) = 10 and the GHB (C 2, head 5) gives h2 = 10; without
+// it (NOVFC) Q = CV (30 - h2) = 2 (h2 - 5): h2 = 40/3.
+struct PerchedCase {
+  const char* name;
+  void (*edit)(const std::string& dir);
+  double h2;
+  double q;
+};
+
+class PerchedFlow : public ::testing::TestWithParam<PerchedCase> {};
+
+TEST_P(PerchedFlow, FlowFromAboveFollowsTheCorrection) {
+  const PerchedCase c = GetParam();
+  const ModelRun run = runModelCopy("perched", "perched.nam", c.edit);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/perched.hds");
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_NEAR(h[1].values[0], c.h2, 1e-4);
+  const auto cbc = readBudgetFile(run.dir + "/perched.cbc");
+  EXPECT_NEAR(findTerm(cbc, "FLOW LOWER FACE ")->cells[0], c.q, 1e-3);
+  EXPECT_NEAR(findTerm(cbc, "   CONSTANT HEAD")->cells[0], c.q, 1e-3);
+  EXPECT_NEAR(findTerm(cbc, " HEAD DEP BOUNDS")->cells[1], -c.q, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PerchedFlow,
+                         ::testing::Values(PerchedCase{"Corrected", nullptr, 10.0, 10.0},
+                                           PerchedCase{"NoVfc",
+                                                       [](const std::string& d) {
+                                                         replaceText(d + "/perched.lpf", "50 -1.0E+30 0",
+                                                                     "50 -1.0E+30 0 NOVFC");
+                                                       },
+                                                       40.0 / 3.0, 50.0 / 3.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Dupuit model under other interblock rules and under BCF6. Thickness-
+// weighted averaging (LAYAVG 2) makes h^2 exactly linear.
+struct DupuitCase {
+  const char* name;
+  void (*edit)(const std::string& dir);
+  double tolerance;
+};
+
+const DupuitCase kDupuitCases[] = {
+    {"LpfArithmeticThickness",
+     [](const std::string& d) { replaceText(d + "/dupuit.lpf", "1\n0\n1.0", "1\n2\n1.0"); }, 1e-4},
+    {"LpfLogarithmic", [](const std::string& d) { replaceText(d + "/dupuit.lpf", "1\n0\n1.0", "1\n1\n1.0"); },
+     2e-3},
+    {"Bcf6Laycon3",
+     [](const std::string& d) {
+       replaceText(d + "/dupuit.nam", "LPF            12  dupuit.lpf", "BCF6           12  dupuit.bcf");
+       writeFile(d + "/dupuit.bcf", "# BCF6\n50 -1.0E+30 0 1.0 1 0\n03\nCONSTANT 1.0\nCONSTANT 5.0\n");
+     },
+     2e-3},
+};
+
+class DupuitVariant : public ::testing::TestWithParam<DupuitCase> {};
+
+TEST_P(DupuitVariant, FollowsDupuit) {
+  const DupuitCase& c = GetParam();
+  const ModelRun run = runModelCopy("dupuit", "dupuit.nam", c.edit);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/dupuit.hds");
+  ASSERT_EQ(h.size(), 1u);
+  for (int j = 0; j < 101; ++j)
+    EXPECT_NEAR(h[0].values[j], std::sqrt(400.0 - 300.0 * 10.0 * j / 1000.0), c.tolerance) << j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DupuitVariant, ::testing::ValuesIn(kDupuitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Recharge options on the mound model (layer 1 inactive): NRCHOP 2 with IRCH
+// 2 gives the same mound as NRCHOP 3; NRCHOP 1 puts nothing in (layer 1 is
+// inactive), so the heads stay at the fixed 0.
+struct RechargeCase {
+  const char* name;
+  void (*edit)(const std::string& dir);
+  double peak;
+  double total;
+};
+
+class RechargeOption : public ::testing::TestWithParam<RechargeCase> {};
+
+TEST_P(RechargeOption, ReachesTheRightLayer) {
+  const ModelRun run = runModelCopy("mound", "mound.nam", GetParam().edit);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/mound.hds");
+  EXPECT_NEAR(h[1].values[50], GetParam().peak, 1e-4);
+  const auto cbc = readBudgetFile(run.dir + "/mound.cbc");
+  EXPECT_NEAR(sumOf(findTerm(cbc, "        RECHARGE")), GetParam().total, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RechargeOption,
+    ::testing::Values(RechargeCase{"LayerGiven",
+                                   [](const std::string& d) {
+                                     writeFile(d + "/mound.rch", "# RCH\n2 50\n1 1\nCONSTANT 0.001\nCONSTANT 2\n");
+                                   },
+                                   0.625, 9.9},
+                      RechargeCase{"TopLayerOnly",
+                                   [](const std::string& d) {
+                                     writeFile(d + "/mound.rch", "# RCH\n1 50\n1\nCONSTANT 0.001\n");
+                                   },
+                                   0.0, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

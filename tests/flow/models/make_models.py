@@ -257,7 +257,25 @@ def drycells():
     write(m, m + ".oc", oc(51, 52))
 
 
+# 10. Perched layer: layer 1 (40 to 20 m) held at 30 by a constant head over
+# a convertible layer 2 (20 to 0 m) drained by a GHB at 5 m; the head in
+# layer 2 stays below its top, so the flow from above is limited by that top.
+def perched():
+    m = "perched"
+    name_file(m, standard_entries(m, [("LPF", 12, m + ".lpf"), ("GHB", 15, m + ".ghb")]))
+    write(m, m + ".dis", ["# 2 layers, one 10 x 10 m column", "2 1 1 1 4 2", "0 0", "CONSTANT 10.0",
+                          "CONSTANT 10.0", "CONSTANT 40.0", "CONSTANT 20.0", "CONSTANT 0.0", "1.0 1 1.0 SS"])
+    write(m, m + ".bas", ["# perched", "FREE", "CONSTANT -1", "CONSTANT 1", "-999.0", "CONSTANT 30.0",
+                          "CONSTANT 15.0"])
+    write(m, m + ".lpf", ["# layer 2 convertible", "50 -1.0E+30 0", "0 1", "0 0", "1.0 1.0", "0 0", "0 0",
+                          "CONSTANT 1.0", "CONSTANT 0.1", "CONSTANT 1.0", "CONSTANT 0.1"])
+    write(m, m + ".ghb", ["# GHB", "1 50", "1", "2 1 1 5.0 2.0"])
+    pcg(m, mxiter=100, iter1=20)
+    write(m, m + ".oc", oc(51, 52))
+
+
 if __name__ == "__main__":
+    perched()
     drycells()
     confined1d()
     thiem("thiem", False)
