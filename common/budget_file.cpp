@@ -6,8 +6,10 @@
 
 namespace {
 
-// Guards a header's counts before anything is sized from them.
-constexpr std::int64_t kMaxCells = std::int64_t{1} << 31;
+// Guards a header's counts before anything is sized from them: no model this
+// tool serves comes near 100 million cells, and a damaged header must not make
+// the reader ask for gigabytes.
+constexpr std::int64_t kMaxCells = 100'000'000;
 
 std::int64_t layerCellCount(const BudgetHeader& h) {
   if (h.rows < 1 || h.columns < 1) return 0;

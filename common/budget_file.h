@@ -39,7 +39,8 @@ struct BudgetHeader {
 std::int64_t budgetCellCount(const BudgetHeader& header);
 
 // Reads the 36-byte header and, for a negative layer count, the compact header
-// through the list count. False on a short read or an unknown method.
+// through the list count. False on a short read, an unknown method, or a size
+// above 100 million cells (a damaged or foreign file).
 bool readBudgetHeader(std::FILE* stream, BudgetHeader& header);
 
 // Reads the record's data into a full |layers| x rows x columns array (layer 1
