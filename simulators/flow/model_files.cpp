@@ -354,7 +354,12 @@ void readRecord(PackageInput& input, const char* layout, double* values, const c
     }
     return;
   }
-  const std::string& line = takeLine(input.text, what);
+  readFixedFields(input, takeLine(input.text, what), layout, values, what);
+}
+
+void readFixedFields(PackageInput& input, const std::string& line, const char* layout,
+                     double* values, const char* what) {
+  const std::size_t count = std::strlen(layout);
   for (std::size_t i = 0; i < count; ++i) {
     const std::string field = fieldText(line, 10 * i, 10);
     bool ok = false;

@@ -64,6 +64,10 @@ void readIntArray2D(PackageInput& input, int rows, int columns, int* values, con
 // fields in fixed format, layout giving 'I' (I10) or 'R' (F10.0) per value.
 // Each call starts on a new line.
 void readRecord(PackageInput& input, const char* layout, double* values, const char* what);
+// One fixed-format record already taken from the file: 10-column fields, I10
+// for 'I' and F10.0 for 'R' in layout.
+void readFixedFields(PackageInput& input, const std::string& line, const char* layout,
+                     double* values, const char* what);
 
 // Free-format records read token by token with missing values as 0.
 int tokenInt(PackageInput& input, TokenCursor& cursor, const char* what);

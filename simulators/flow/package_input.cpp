@@ -138,17 +138,7 @@ void readPcgRecord(PackageInput& input, const char* layout, double* values, cons
     }
   }
   if (ok) return;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string field = fieldText(line, 10 * i, 10);
-    if (layout[i] == 'I') {
-      int v = 0;
-      ok = parseFortranInt(field, v);
-      values[i] = v;
-    } else {
-      ok = parseFortranReal(field, 0, 0, values[i]);
-    }
-    if (!ok) failLine(input, "invalid value '" + field + "' in " + what);
-  }
+  readFixedFields(input, line, layout, values, what);
 }
 
 }  // namespace
