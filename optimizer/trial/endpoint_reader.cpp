@@ -10,7 +10,23 @@ FileHandle openEndpointFile() {
   FileHandle endpoint(kEndpointFileName, "r");
   if (!endpoint) stopWithMessage("\n ** ERROR ** Unable to Open Endpoint file", 0);
   std::setvbuf(endpoint.get(), nullptr, _IOFBF, 1 << 16);
+  skipEndpointHeader(endpoint.get());
   return endpoint;
+}
+
+void skipEndpointHeader(std::FILE* endpoint) {
+  int c;
+  while ((c = readChar(endpoint)) == '@') {
+    while ((c = readChar(endpoint)) != '\n' && c != EOF) {
+    }
+    if (c == EOF) return;
+  }
+  if (c != EOF) std::ungetc(c, endpoint);
+}
+
+void rewindEndpointFile(std::FILE* endpoint) {
+  std::rewind(endpoint);
+  skipEndpointHeader(endpoint);
 }
 
 namespace {

@@ -17,9 +17,18 @@ struct EndpointRecord {
   double travelTime = 0.0;
 };
 
-// Opens "endpoint" for reading with a large buffer; ends the program with
-// "\n ** ERROR ** Unable to Open Endpoint file" (exit status 0) when it cannot.
+// Opens "endpoint" for reading with a large buffer, positioned at the first
+// record; ends the program with "\n ** ERROR ** Unable to Open Endpoint file"
+// (exit status 0) when it cannot.
 FileHandle openEndpointFile();
+
+// MODPATH 5 begins its endpoint file with "@ [ MODPATH 5.0 ..." and may add
+// further '@' lines. They are never particle records: taken as one, every
+// particle would be judged on its neighbour's record. Skips them.
+void skipEndpointHeader(std::FILE* endpoint);
+
+// Back to the first record (past any '@' header lines).
+void rewindEndpointFile(std::FILE* endpoint);
 
 // False when one of the four leading integers could not be read (end of file):
 // the reading of the file stops there. The real fields are not tested.

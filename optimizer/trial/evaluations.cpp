@@ -106,7 +106,7 @@ FileHandle evaluateFull(TalverinState& state, int wellCount, FullEvaluation form
     return FileHandle{};
   }
   FileHandle endpoint = fullPass(state, wellCount, PassForm::Final);
-  std::rewind(endpoint.get());
+  rewindEndpointFile(endpoint.get());
   return endpoint;
 }
 

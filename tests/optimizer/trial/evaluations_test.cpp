@@ -182,6 +182,28 @@ TEST(Evaluations, FinalFormLeavesTheFileRewoundAndKeepsCapturedFlags) {
   EXPECT_EQ(closeReport(s), "");
 }
 
+// A MODPATH 5 endpoint file starts with '@' lines that are not particle records.
+TEST(Evaluations, HeaderLinesOfModpathAreSkipped) {
+  ScratchDir dir;
+  TalverinState s = fullState({particle(1, 9), particle(1, 9)}, 100.0);
+  writeFile("endpoint",
+            "@ [ MODPATH 5.0 (TREF=   0.000000E+00 ) ]\n@ a further comment\n" +
+                endpointLine(2, 2, 1, 6) + endpointLine(5, 5, 1, 8));
+  evaluateFull(s, 2, FullEvaluation::RateTrial);
+  EXPECT_EQ(s.particles[0].lastTravelTime, 6.0);
+  EXPECT_EQ(s.particles[1].lastTravelTime, 8.0);
+  EXPECT_EQ(s.particles[0].captured, 0);
+  EXPECT_EQ(s.particles[1].captured, 1);
+  EXPECT_DOUBLE_EQ(s.trialResult.capturedPercent, 50.0);
+
+  // The final form rewinds to the first record, not to the header.
+  FileHandle endpoint = evaluateFull(s, 2, FullEvaluation::FinalSimulation);
+  EndpointRecord first;
+  ASSERT_TRUE(readEndpointRecord(endpoint.get(), first));
+  EXPECT_EQ(first.column, 2);
+  EXPECT_EQ(first.travelTime, 6.0);
+}
+
 TEST(Evaluations, PolishLeavesRunFieldsAndStartsMinimumAt100000) {
   ScratchDir dir;
   TalverinState s = fullState({particle(1, 1e9), particle(1, 1e9)}, 101.0);
