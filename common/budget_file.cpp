@@ -149,7 +149,9 @@ bool writeBudgetArray(std::FILE* stream, const BudgetWriteInfo& info, const floa
 }
 
 bool writeBudgetList(std::FILE* stream, const BudgetWriteInfo& info, int method,
-                     const std::vector<BudgetListEntry>& entries) {
+                     const std::vector<BudgetListEntry>& entries,
+                     const std::vector<std::string>& auxNames,
+                     const std::vector<float>& auxValues) {
   if (!info.compact) {
     std::vector<float> cells(cellCount(info), 0.0f);
     for (const BudgetListEntry& e : entries)
@@ -157,11 +159,21 @@ bool writeBudgetList(std::FILE* stream, const BudgetWriteInfo& info, int method,
         cells[static_cast<std::size_t>(e.node - 1)] += e.value;
     return writeBudgetArray(stream, info, cells.data());
   }
+  const std::size_t auxCount = method == 5 ? auxNames.size() : 0;
+  if (auxCount > 0 && auxValues.size() != auxCount * entries.size()) return false;
   if (!writeHeader(stream, info, method)) return false;
-  if (method == 5 && !writeInt32(stream, 1)) return false;
+  if (method == 5) {
+    if (!writeInt32(stream, static_cast<std::int32_t>(auxCount + 1))) return false;
+    for (std::size_t a = 0; a < auxCount; ++a)
+      if (!writeText(stream, auxNames[a].c_str(), 16)) return false;
+  }
   if (!writeInt32(stream, static_cast<std::int32_t>(entries.size()))) return false;
-  for (const BudgetListEntry& e : entries)
-    if (!writeInt32(stream, e.node) || !writeFloat32(stream, e.value)) return false;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    if (!writeInt32(stream, entries[e].node) || !writeFloat32(stream, entries[e].value))
+      return false;
+    if (auxCount > 0 && !writeFloat32Array(stream, &auxValues[e * auxCount], auxCount))
+      return false;
+  }
   return true;
 }
 

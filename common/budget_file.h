@@ -73,9 +73,13 @@ struct BudgetWriteInfo {
 // A 3-D array term: full form, or compact method 1.
 bool writeBudgetArray(std::FILE* stream, const BudgetWriteInfo& info, const float* values);
 // A list term: full form (entries summed into a 3-D array) or compact method
-// 2 or 5 (5 with no auxiliary names).
+// 2 or 5. Method 5 may carry auxiliary names, with auxValues holding
+// auxNames.size() values per entry, entry by entry (the full form and method 2
+// leave them out).
 bool writeBudgetList(std::FILE* stream, const BudgetWriteInfo& info, int method,
-                     const std::vector<BudgetListEntry>& entries);
+                     const std::vector<BudgetListEntry>& entries,
+                     const std::vector<std::string>& auxNames = {},
+                     const std::vector<float>& auxValues = {});
 // A one-layer term such as recharge: full form (values placed in the layer given
 // per cell, or layer 1 when layerIndicator is null), compact method 3 (with
 // layerIndicator) or 4 (without).

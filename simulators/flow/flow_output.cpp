@@ -53,23 +53,16 @@ void writeListTerm(const FlowModel& model, const FlowState& s, OutputFiles& file
   }
   info.text = term;
   std::FILE* stream = unitFile(model, files, package.budgetUnit);
-  if (!(info.compact && model.oc.saveAuxiliary && !package.auxNames.empty())) {
-    if (!writeBudgetList(stream, info, 5, entries)) failWrite(model, package.budgetUnit);
-    return;
+  // The package's auxiliary values follow each rate only with COMPACT BUDGET AUX.
+  std::vector<std::string> auxNames;
+  std::vector<float> auxValues;
+  if (info.compact && model.oc.saveAuxiliary) {
+    auxNames = package.auxNames;
+    for (const ListRecord& record : package.records)
+      for (double aux : record.aux) auxValues.push_back(static_cast<float>(aux));
   }
-  // Compact list with the package's auxiliary values after each rate.
-  bool ok = writeInt32(stream, info.timeStep) && writeInt32(stream, info.stressPeriod) && writeText(stream, term, 16) &&
-            writeInt32(stream, info.columns) && writeInt32(stream, info.rows) && writeInt32(stream, -info.layers) &&
-            writeInt32(stream, 5) && writeFloat32(stream, info.timeStepLength) &&
-            writeFloat32(stream, info.periodTime) && writeFloat32(stream, info.totalTime) &&
-            writeInt32(stream, static_cast<std::int32_t>(package.auxNames.size() + 1));
-  for (const std::string& name : package.auxNames) ok = ok && writeText(stream, name.c_str(), 16);
-  ok = ok && writeInt32(stream, static_cast<std::int32_t>(entries.size()));
-  for (std::size_t e = 0; ok && e < entries.size(); ++e) {
-    ok = writeInt32(stream, entries[e].node) && writeFloat32(stream, entries[e].value);
-    for (double aux : package.records[e].aux) ok = ok && writeFloat32(stream, static_cast<float>(aux));
-  }
-  if (!ok) failWrite(model, package.budgetUnit);
+  if (!writeBudgetList(stream, info, 5, entries, auxNames, auxValues))
+    failWrite(model, package.budgetUnit);
 }
 
 }  // namespace

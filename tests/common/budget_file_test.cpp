@@ -151,6 +151,26 @@ TEST(BudgetFile, ShortAndDamagedRecordsFail) {
   }
 }
 
+TEST(BudgetFile, CompactListWithAuxiliaryValuesMatchesTheHandBuiltBytes) {
+  FileHandle f(std::tmpfile());
+  BudgetWriteInfo info;
+  info.text = kWellsTerm;
+  info.columns = kColumns;
+  info.rows = kRows;
+  info.layers = kLayers;
+  info.compact = true;
+  ASSERT_TRUE(writeBudgetList(f.get(), info, 5, {{2, -5.0f}, {10, 3.0f}}, {"IFACE", "QFACT"},
+                              {7.0f, 1.0f, 8.0f, 2.0f}));
+  EXPECT_EQ(contentsOf(f.get()), header36("           WELLS", -kLayers) + compactHead(5) +
+                                     i32(3) + text16("IFACE") + text16("QFACT") + i32(2) +
+                                     i32(2) + f32(-5.0f) + f32(7.0f) + f32(1.0f) + i32(10) +
+                                     f32(3.0f) + f32(8.0f) + f32(2.0f));
+  // A value count that does not match the names is refused before anything is written.
+  FileHandle g(std::tmpfile());
+  EXPECT_FALSE(writeBudgetList(g.get(), info, 5, {{2, -5.0f}}, {"IFACE"}, {}));
+  EXPECT_EQ(contentsOf(g.get()), "");
+}
+
 TEST(BudgetFile, WritersRoundTripInBothForms) {
   const std::vector<float> array = withNodes({{1, 1.5f}, {12, -2.0f}});
   const std::vector<BudgetListEntry> list = {{3, -100.0f}, {3, -50.0f}, {8, 20.0f}};
