@@ -358,14 +358,14 @@ namespace {
 
 TEST(FlowBudgetFile, CompactBudgetAuxSavesTheWellAuxValues) {
   const ModelRun run = runModelCopy("thiemcompact", "thiemcompact.nam", [](const std::string& d) {
-    writeFile(d + "/thiemcompact.wel",
+    writeFileText(d + "/thiemcompact.wel",
               "         1        50 AUX iface\n         1\n         1        51        51   -1000.0         6\n");
-    std::string oc = readFile(d + "/thiemcompact.oc");
+    std::string oc = readFileText(d + "/thiemcompact.oc");
     oc.replace(oc.find("COMPACT BUDGET"), 14, "COMPACT BUDGET AUX");
-    writeFile(d + "/thiemcompact.oc", oc);
+    writeFileText(d + "/thiemcompact.oc", oc);
   });
   ASSERT_EQ(run.status, 0) << run.console;
-  const std::string bytes = readFile(run.dir + "/thiemcompact.cbc");
+  const std::string bytes = readFileText(run.dir + "/thiemcompact.cbc");
   const std::size_t at = bytes.find("           WELLS");
   ASSERT_NE(at, std::string::npos);
   auto int32At = [&](std::size_t offset) {
@@ -398,11 +398,11 @@ TEST(FlowBudgetFile, CompactBudgetAuxSavesTheWellAuxValues) {
 namespace {
 
 void replaceText(const std::string& path, const std::string& from, const std::string& to) {
-  std::string text = readFile(path);
+  std::string text = readFileText(path);
   const std::size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from;
   text.replace(at, from.size(), to);
-  writeFile(path, text);
+  writeFileText(path, text);
 }
 
 // CV = 100 m2 / (0.5 x 20 m / 0.1) = 1, the lower half-cell dropped while the
@@ -457,7 +457,7 @@ const DupuitCase kDupuitCases[] = {
     {"Bcf6Laycon3",
      [](const std::string& d) {
        replaceText(d + "/dupuit.nam", "LPF            12  dupuit.lpf", "BCF6           12  dupuit.bcf");
-       writeFile(d + "/dupuit.bcf", "# BCF6\n50 -1.0E+30 0 1.0 1 0\n03\nCONSTANT 1.0\nCONSTANT 5.0\n");
+       writeFileText(d + "/dupuit.bcf", "# BCF6\n50 -1.0E+30 0 1.0 1 0\n03\nCONSTANT 1.0\nCONSTANT 5.0\n");
      },
      2e-3},
 };
@@ -502,12 +502,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RechargeOption,
     ::testing::Values(RechargeCase{"LayerGiven",
                                    [](const std::string& d) {
-                                     writeFile(d + "/mound.rch", "# RCH\n2 50\n1 1\nCONSTANT 0.001\nCONSTANT 2\n");
+                                     writeFileText(d + "/mound.rch", "# RCH\n2 50\n1 1\nCONSTANT 0.001\nCONSTANT 2\n");
                                    },
                                    0.625, 9.9},
                       RechargeCase{"TopLayerOnly",
                                    [](const std::string& d) {
-                                     writeFile(d + "/mound.rch", "# RCH\n1 50\n1\nCONSTANT 0.001\n");
+                                     writeFileText(d + "/mound.rch", "# RCH\n1 50\n1\nCONSTANT 0.001\n");
                                    },
                                    0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,11 +12,11 @@
 namespace {
 
 void replaceIn(const std::string& path, const std::string& from, const std::string& to) {
-  std::string text = readFile(path);
+  std::string text = readFileText(path);
   const std::size_t at = text.find(from);
   ASSERT_NE(at, std::string::npos) << from;
   text.replace(at, from.size(), to);
-  writeFile(path, text);
+  writeFileText(path, text);
 }
 
 struct RefusalCase {
@@ -29,7 +29,7 @@ struct RefusalCase {
 const RefusalCase kRefusals[] = {
     {"MissingNameFile", nullptr, "nothere.nam", {"nothere.nam", "cannot open"}},
     {"UnknownPackage",
-     [](const std::string& d) { writeFile(d + "/confined1d.nam", readFile(d + "/confined1d.nam") + "EVT 18 c.evt\n"); },
+     [](const std::string& d) { writeFileText(d + "/confined1d.nam", readFileText(d + "/confined1d.nam") + "EVT 18 c.evt\n"); },
      "confined1d.nam",
      {"EVT", "line 13"}},
     {"MissingPackageFile", [](const std::string& d) { std::filesystem::remove(d + "/confined1d.lpf"); },
@@ -49,13 +49,13 @@ const RefusalCase kRefusals[] = {
      "confined1d.nam",
      {"confined1d.dis, line 11", "transient"}},
     {"WellOutsideGrid",
-     [](const std::string& d) { writeFile(d + "/confined1d.wel", "         1\n         1\n         1         4         2    -100.0         0\n"); },
+     [](const std::string& d) { writeFileText(d + "/confined1d.wel", "         1\n         1\n         1         4         2    -100.0         0\n"); },
      "confined1d.nam",
      {"confined1d.wel, line 3", "outside the grid"}},
     {"ShortArray",
      [](const std::string& d) {
-       std::string t = readFile(d + "/confined1d_strt.dat");
-       writeFile(d + "/confined1d_strt.dat", t.substr(0, t.size() / 2));
+       std::string t = readFileText(d + "/confined1d_strt.dat");
+       writeFileText(d + "/confined1d_strt.dat", t.substr(0, t.size() / 2));
      },
      "confined1d.nam",
      {"confined1d_strt.dat", "end of file"}},
@@ -81,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FlowRefusal, ::testing::ValuesIn(kRefusals),
 
 TEST(FlowConvergence, FailureIsReportedWithNonZeroStatusAndOutputsStillWritten) {
   const ModelRun run = runModelCopy("thiem", "thiem.nam", [](const std::string& d) {
-    writeFile(d + "/thiem.pcg", "# too few iterations\n         1         2         1\n   1.0E-07   1.0E-05       1.0         2         1         2       1.0\n");
+    writeFileText(d + "/thiem.pcg", "# too few iterations\n         1         2         1\n   1.0E-07   1.0E-05       1.0         2         1         2       1.0\n");
   });
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.console.find("FAILED TO CONVERGE"), std::string::npos) << run.console;
-  EXPECT_NE(readFile(run.dir + "/thiem.lst").find("FAILED TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos);
+  EXPECT_NE(readFileText(run.dir + "/thiem.lst").find("FAILED TO MEET SOLVER CONVERGENCE CRITERIA"), std::string::npos);
   EXPECT_EQ(readLayerFile(run.dir + "/thiem.hds").size(), 1u);
 }
 
@@ -100,7 +100,7 @@ TEST(FlowConsole, DefaultNameFileAndQuietRedirect) {
   const std::string command = "cd '" + run.dir + "' && '" + std::string(TALVE_BIN_DIR) +
                               "/talvemod.exe' >/dev/null 2>quiet.txt";
   EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readFile(run.dir + "/quiet.txt"), "");
+  EXPECT_EQ(readFileText(run.dir + "/quiet.txt"), "");
 }
 
 }  // namespace
@@ -109,11 +109,11 @@ namespace {
 
 TEST(FlowInputVariants, PcgFieldsInTouchingColumnsAreRead) {
   const ModelRun run = runModelCopy("confined1d", "confined1d.nam", [](const std::string& d) {
-    writeFile(d + "/confined1d.pcg",
+    writeFileText(d + "/confined1d.pcg",
               "        50       100         1\n1.0000E-071.0000E-05      0.99         2         1         2       1.0\n");
   });
   EXPECT_EQ(run.status, 0) << run.console;
-  EXPECT_NE(readFile(run.dir + "/confined1d.lst").find("HCLOSE 1e-07  RCLOSE 1e-05"), std::string::npos);
+  EXPECT_NE(readFileText(run.dir + "/confined1d.lst").find("HCLOSE 1e-07  RCLOSE 1e-05"), std::string::npos);
 }
 
 }  // namespace
@@ -123,10 +123,10 @@ namespace {
 // TOP from a DATA(BINARY) unit: a head-file style 44-byte header, then floats.
 TEST(FlowInputVariants, BinaryArrayThroughExternalUnit) {
   const ModelRun run = runModelCopy("hani", "hani.nam", [](const std::string& d) {
-    writeFile(d + "/hani.nam", readFile(d + "/hani.nam") + "DATA(BINARY)  40  top.bin\n");
-    std::string dis = readFile(d + "/hani.dis");
+    writeFileText(d + "/hani.nam", readFileText(d + "/hani.nam") + "DATA(BINARY)  40  top.bin\n");
+    std::string dis = readFileText(d + "/hani.dis");
     dis.replace(dis.find("CONSTANT 25.0"), 13, "EXTERNAL 40 1.0 (BINARY) -1");
-    writeFile(d + "/hani.dis", dis);
+    writeFileText(d + "/hani.dis", dis);
     std::string bin;
     auto put32 = [&bin](std::uint32_t v) {
       for (int b = 0; b < 4; ++b) bin.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
@@ -145,7 +145,7 @@ TEST(FlowInputVariants, BinaryArrayThroughExternalUnit) {
     put32(11);
     put32(1);
     for (int c = 0; c < 33; ++c) putFloat(25.0f);
-    writeFile(d + "/top.bin", bin);
+    writeFileText(d + "/top.bin", bin);
   });
   ASSERT_EQ(run.status, 0) << run.console;
   // Thickness 45 m as with the constant top: Q = K HANI b DELR dh / L = 90 in column 1.

@@ -53,20 +53,8 @@ ModelRun runModelCopy(const std::string& model, const std::string& nameFile, voi
                               nameFile + " > console.txt 2>&1";
   const int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.console = readFile(run.dir + "/console.txt");
+  run.console = readFileText(run.dir + "/console.txt");
   return run;
-}
-
-void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 std::vector<LayerRecord> readLayerFile(const std::string& path) {
@@ -122,7 +110,7 @@ const BudgetRecord* findTerm(const std::vector<BudgetRecord>& records, const cha
 }
 
 double listingDiscrepancy(const std::string& listingPath) {
-  const std::string text = readFile(listingPath);
+  const std::string text = readFileText(listingPath);
   const std::string key = "PERCENT DISCREPANCY =";
   const std::size_t at = text.find(key);
   if (at == std::string::npos) return 1.0e30;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
+
 struct ModelRun {
   int status = -1;
   std::string console;  // stdout and stderr together
@@ -15,8 +17,6 @@ ModelRun runModelCopy(const std::string& model, const std::string& nameFile,
                       void (*edit)(const std::string& dir) = nullptr);
 
 // Replaces the file's content.
-void writeFile(const std::string& path, const std::string& text);
-std::string readFile(const std::string& path);
 
 struct LayerRecord {
   int timeStep = 0, stressPeriod = 0, columns = 0, rows = 0, layer = 0;

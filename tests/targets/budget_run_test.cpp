@@ -145,7 +145,7 @@ const char kBudgetTargets[] =
 TEST(KeldoranBudgetRun, FullAndCompactFormsGiveTheSameSums) {
   for (const bool compact : {false, true}) {
     TempDir dir;
-    writeTextFile(dir.file("keldoran.dat"), budgetControl(kBudgetTargets, 7));
+    writeFileText(dir.file("keldoran.dat"), budgetControl(kBudgetTargets, 7));
     writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0}, kLayers),
                   [](int, int, int, double) { return 1.0; });
     writeFlowBudget(dir.file("flow.cbc"), compact);
@@ -153,7 +153,7 @@ TEST(KeldoranBudgetRun, FullAndCompactFormsGiveTheSameSums) {
     const RunResult run = runKeldoranIn(dir);
     EXPECT_EQ(run.status, 0) << "compact " << compact;
     EXPECT_EQ(run.console, banner()) << "compact " << compact;
-    EXPECT_EQ(readWholeFile(dir.file("keldoran.out")),
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")),
               "ZR Processing Complete\n"
               " o   1 Computed Value = 4335.000000\n"
               " o   2 Computed Value = -80.000000\n"
@@ -168,7 +168,7 @@ TEST(KeldoranBudgetRun, FullAndCompactFormsGiveTheSameSums) {
 
 TEST(KeldoranBudgetRun, RecordCutShortGivesTheLayersRead) {
   TempDir dir;
-  writeTextFile(dir.file("keldoran.dat"),
+  writeFileText(dir.file("keldoran.dat"),
                 budgetControl("2 1\n1 1 1\n1 1 2\ncut.cbc\nFLOW RIGHT FACE\n"
                               "1 1\n1 1 1\nempty.cbc\nFLOW RIGHT FACE\n",
                               2));
@@ -181,10 +181,10 @@ TEST(KeldoranBudgetRun, RecordCutShortGivesTheLayersRead) {
   // End the file half way through layer 2 (and layer 3).
   std::filesystem::resize_file(dir.file("cut.cbc"),
                                std::filesystem::file_size(dir.file("cut.cbc")) - 4 * 18);
-  writeTextFile(dir.file("empty.cbc"), "");
+  writeFileText(dir.file("empty.cbc"), "");
   const RunResult run = runKeldoranIn(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readWholeFile(dir.file("keldoran.out")),
+  EXPECT_EQ(readFileText(dir.file("keldoran.out")),
             "ZR Processing Complete\n"
             " o   1 Computed Value = 1111.000000\n"
             " o   2 Computed Value = 0.000000\n");

@@ -49,7 +49,7 @@ TEST(KeldoranConcentrationRun, HeadersAndTransform) {
   const Case cases[] = {{1, 0, plain}, {1, 1, logs}, {0, 0, plain}, {0, 1, logs}};
   for (const Case& c : cases) {
     TempDir dir;
-    writeTextFile(dir.file("keldoran.dat"), concentrationControl(c.ucnHeader, c.logTransform, kFourTargets, 4));
+    writeFileText(dir.file("keldoran.dat"), concentrationControl(c.ucnHeader, c.logTransform, kFourTargets, 4));
     // A steady-state run: the heads hold one time, the concentrations three.
     writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0}, 2),
                   [](int, int, int, double) { return 1.0; });
@@ -61,7 +61,7 @@ TEST(KeldoranConcentrationRun, HeadersAndTransform) {
     const RunResult run = runKeldoranIn(dir);
     EXPECT_EQ(run.status, 0) << c.ucnHeader << c.logTransform;
     EXPECT_EQ(run.console, banner()) << c.ucnHeader << c.logTransform;
-    EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), c.results) << c.ucnHeader << c.logTransform;
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")), c.results) << c.ucnHeader << c.logTransform;
   }
 }
 
@@ -92,14 +92,14 @@ TEST(KeldoranConcentrationRun, SizeMismatchAndExtraTimes) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    writeTextFile(dir.file("keldoran.dat"), concentrationControl(1, 0, kTwoTargets, 2));
+    writeFileText(dir.file("keldoran.dat"), concentrationControl(1, 0, kTwoTargets, 2));
     writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0}, 2),
                   [](int, int, int, double) { return 1.0; });
     writeUcnFile(dir.file("conc.ucn"), c.records, concentration);
     const RunResult run = runKeldoranIn(dir);
     EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_EQ(run.console, banner() + c.console) << c.what;
-    EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), "ZR Processing Complete\n" + c.results)
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")), "ZR Processing Complete\n" + c.results)
         << c.what;
   }
 }

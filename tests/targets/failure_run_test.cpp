@@ -64,6 +64,18 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// Exit status, console after the banner, and keldoran.out (or its absence).
+void expectRun(const TempDir& dir, const RunResult& run, const char* what, int status,
+               const std::string& console, const std::optional<std::string>& results) {
+  EXPECT_EQ(run.status, status) << what;
+  EXPECT_EQ(run.console, banner() + console) << what;
+  if (results) {
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")), *results) << what;
+  } else {
+    EXPECT_FALSE(fileExists(dir.file("keldoran.out"))) << what;
+  }
+}
+
 struct Case {
   const char* what;
   std::function<void(const TempDir&)> change;  // applied after the normal files are written
@@ -75,23 +87,17 @@ struct Case {
 void runCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     TempDir dir;
-    writeTextFile(dir.file("keldoran.dat"), kControl);
+    writeFileText(dir.file("keldoran.dat"), kControl);
     writeModelFiles(dir);
     c.change(dir);
     const RunResult run = runKeldoranIn(dir);
-    EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.console, banner() + c.console) << c.what;
-    if (c.results) {
-      EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), *c.results) << c.what;
-    } else {
-      EXPECT_FALSE(fileExists(dir.file("keldoran.out"))) << c.what;
-    }
+    expectRun(dir, run, c.what, c.status, c.console, c.results);
   }
 }
 
 std::function<void(const TempDir&)> controlWith(const std::string& from, const std::string& to) {
   return [from, to](const TempDir& dir) {
-    writeTextFile(dir.file("keldoran.dat"), replaced(kControl, from, to));
+    writeFileText(dir.file("keldoran.dat"), replaced(kControl, from, to));
   };
 }
 
@@ -114,7 +120,7 @@ TEST(KeldoranFailures, ControlFileAndOutputFiles) {
       {"head-save file missing, earlier results untouched",
        [](const TempDir& dir) {
          std::filesystem::remove(dir.file("heads.hds"));
-         writeTextFile(dir.file("keldoran.out"), "earlier\n");
+         writeFileText(dir.file("keldoran.out"), "earlier\n");
        },
        "\n\n** ERROR ** Unable to open Head-Save File!", 1, "earlier\n"},
       {"results file cannot be opened",
@@ -242,19 +248,13 @@ TEST(KeldoranFailures, TransientObservationCounts) {
   };
   for (const TransientCase& c : cases) {
     TempDir dir;
-    writeTextFile(dir.file("keldoran.dat"), c.control);
+    writeFileText(dir.file("keldoran.dat"), c.control);
     writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0, 2.0}, 1),
                   [](int, int r, int c2, double t) {
                     return 100.0 + kX[c2 - 1] + 2.0 * kY[r - 1] + 10.0 * t;
                   });
     const RunResult run = runKeldoranIn(dir);
-    EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_EQ(run.console, banner() + c.console) << c.what;
-    if (c.results) {
-      EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), *c.results) << c.what;
-    } else {
-      EXPECT_FALSE(fileExists(dir.file("keldoran.out"))) << c.what;
-    }
+    expectRun(dir, run, c.what, c.status, c.console, c.results);
   }
 }
 

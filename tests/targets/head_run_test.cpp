@@ -88,14 +88,14 @@ TEST(KeldoranSteadyRun, LayerCountCases) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    writeTextFile(dir.file("keldoran.dat"), steadyControl(1));
+    writeFileText(dir.file("keldoran.dat"), steadyControl(1));
     std::vector<LayerRecord> records;
     for (int l : c.layers) records.push_back({l, 1.0, kColumns, kRows});
     writeSaveFile(dir.file("heads.hds"), "HEAD", records, steadyHead);
     const RunResult run = runKeldoranIn(dir);
     EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_EQ(run.console, banner() + c.console) << c.what;
-    EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), c.results) << c.what;
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")), c.results) << c.what;
   }
 }
 
@@ -124,19 +124,19 @@ TEST(KeldoranSteadyRun, RealizationBlocksAndNumbering) {
       {"-4", "Realization Number: -4\n" + body},
   };
   TempDir dir;
-  writeTextFile(dir.file("keldoran.dat"), steadyControl(1));
+  writeFileText(dir.file("keldoran.dat"), steadyControl(1));
   writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0}, 3), steadyHead);
   for (const Step& s : steps) {
     const RunResult run = runKeldoranIn(dir, s.args);
     EXPECT_EQ(run.status, 0) << s.args;
-    EXPECT_EQ(readWholeFile(dir.file("keldoran.out")), s.fileAfter) << "after argument " << s.args;
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")), s.fileAfter) << "after argument " << s.args;
   }
 
   // Without writeHeads the numbering starts at 1 and no head line is written.
-  writeTextFile(dir.file("keldoran.dat"), steadyControl(0));
+  writeFileText(dir.file("keldoran.dat"), steadyControl(0));
   const RunResult run = runKeldoranIn(dir);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readWholeFile(dir.file("keldoran.out")),
+  EXPECT_EQ(readFileText(dir.file("keldoran.out")),
             "ZR Processing Complete\n"
             " o   1 Computed Value = 2.236068\n"
             " o   2 Computed Value = 243.434949\n"
@@ -160,7 +160,7 @@ TEST(KeldoranSteadyRun, NamesSubstitutesAndDrawdowns) {
                               "label\nDD1   25.0 10.0 1 0.0\n"
                               "label\nDD2   99.0 0.0 1 0.0\n";
   TempDir dir;
-  writeTextFile(dir.file("keldoran.dat"), control);
+  writeFileText(dir.file("keldoran.dat"), control);
   // Cell (row 3, column 1) holds 2e7, beyond the largest head written as is;
   // cell (row 3, column 4) holds exactly 1e7, which is written.
   writeSaveFile(dir.file("h.hds"), "HEAD", groups({1.0}, 1), [](int l, int r, int c, double t) {
@@ -175,7 +175,7 @@ TEST(KeldoranSteadyRun, NamesSubstitutesAndDrawdowns) {
   EXPECT_EQ(run.console, banner());
   // DD1 at (25, 10): columns 3-4 (c = 0.25), rows 2 and 1 (d = 0.5):
   // row 2 gives 1.75 + 0.25 (2.0 - 1.75) = 1.8125, row 1 gives 1.3125, mean 1.5625.
-  EXPECT_EQ(readWholeFile(dir.file("keldoran.out")),
+  EXPECT_EQ(readFileText(dir.file("keldoran.out")),
             "ZR Processing Complete\n"
             " AB\n Computed Value= 145.000000\n"
             " FAR    Computed Value= 0.000000\n"
@@ -205,7 +205,7 @@ TEST(KeldoranTransientRun, FiveAndAHalfGroupsWithDrawdowns) {
       "ddn.ddn\n"
       "drawdowns\n5.0 5.0 2 2 0.0\nDD1   2.5 0.0\nDD2   0.0 0.0\n";
   TempDir dir;
-  writeTextFile(dir.file("keldoran.dat"), control);
+  writeFileText(dir.file("keldoran.dat"), control);
   std::vector<LayerRecord> records = groups({1, 2, 3, 4, 5}, 2);
   records.push_back({1, 6.0, kColumns, kRows});  // half of a sixth group
   writeSaveFile(dir.file("heads.hds"), "HEAD", records, transientHead);
@@ -218,7 +218,7 @@ TEST(KeldoranTransientRun, FiveAndAHalfGroupsWithDrawdowns) {
                              " *** Number of Gradient Targets Reset to Zero\n");
   // T1: 120 + 10 t at (10, 5). T2: layer 2 minus layer 1 at (20, 0) = 100 + 10 t.
   // T1c at 5.5 lies after the fifth group: the half group does not count.
-  EXPECT_EQ(readWholeFile(dir.file("keldoran.out")),
+  EXPECT_EQ(readFileText(dir.file("keldoran.out")),
             "ZR Processing Complete\n"
             " T1a    Computed Value= 130.000000\n"
             " T1b    Computed Value= 145.000000\n"
@@ -237,7 +237,7 @@ TEST(KeldoranTransientRun, LastTimeRaisedAndExtraTimesIgnored) {
       "corner\n0.0 0.0 1 3\nR1    3.0005 0.0\nR2    3.002 0.0\nR3    1.5 0.0\n"
       "0\n0\n0\n0\n1\n";
   TempDir dir;
-  writeTextFile(dir.file("keldoran.dat"), control);
+  writeFileText(dir.file("keldoran.dat"), control);
   writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1, 2, 3, 4}, 1), transientHead);
   const RunResult run = runKeldoranIn(dir);
   EXPECT_EQ(run.status, 0);
@@ -247,7 +247,7 @@ TEST(KeldoranTransientRun, LastTimeRaisedAndExtraTimesIgnored) {
                 "3 are used");
   // The third time is recorded as 3.001: 3.0005 interpolates between 120 at 2
   // and 130 at 3.001, r = 1.0005 / 1.001; 3.002 lies after it.
-  EXPECT_EQ(readWholeFile(dir.file("keldoran.out")),
+  EXPECT_EQ(readFileText(dir.file("keldoran.out")),
             "ZR Processing Complete\n"
             " R1     Computed Value= 129.995005\n"
             " R2     Computed Value= 0.000000\n"

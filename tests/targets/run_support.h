@@ -16,6 +16,7 @@
 #include "common/binary_io.h"
 #include "common/file_handle.h"
 #include "common/save_record.h"
+#include "support/file_text.h"
 
 namespace keldoran_test {
 
@@ -33,19 +34,7 @@ struct TempDir {
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
 
-inline void writeTextFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
 inline bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
-
-inline std::string readWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct RunResult {
   int status = -1;
@@ -61,7 +50,7 @@ inline RunResult runKeldoranIn(const TempDir& dir, const std::string& args = "")
   const int rc = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  result.console = readWholeFile(dir.file("console.txt"));
+  result.console = readFileText(dir.file("console.txt"));
   return result;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,18 +26,6 @@ fs::path makeSiteFolder() {
   fs::remove_all(folder);
   fs::create_directories(folder);
   return folder;
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Runs a program of the build in folder; returns its exit status.
@@ -76,19 +66,19 @@ constexpr double kThickness = 10.0;
 constexpr double kPumping = 250.0;
 
 void writeChannelSite(const fs::path& folder) {
-  writeFile(folder / "talvemod.nam",
+  writeFileText(folder / "talvemod.nam",
             "LIST 2 site.lst\nDIS 11 site.dis\nBAS6 12 site.bas\nLPF 13 site.lpf\nWEL 14 site.wel\n"
             "PCG 15 site.pcg\nOC 16 site.oc\nDATA(BINARY) 50 site.cbc REPLACE\n"
             "DATA(BINARY) 51 site.hds REPLACE\nDATA(BINARY) 52 site.ddn REPLACE\n");
-  writeFile(folder / "site.dis", "# channel\n1 81 121 1 4 2\n0\nCONSTANT 10.0\nCONSTANT 10.0\n"
+  writeFileText(folder / "site.dis", "# channel\n1 81 121 1 4 2\n0\nCONSTANT 10.0\nCONSTANT 10.0\n"
                                  "CONSTANT 10.0\nCONSTANT 0.0\n1.0 1 1.0 SS\n");
   std::string bas = "# channel\nFREE\nINTERNAL 1 (FREE) 0\n";
   for (int i = 0; i < kRows; ++i) {
     for (int j = 0; j < kColumns; ++j) bas += j == kColumns - 1 ? "-1\n" : "1 ";
   }
   bas += "-999.0\nCONSTANT 10.0\n";
-  writeFile(folder / "site.bas", bas);
-  writeFile(folder / "site.lpf", "50 -1e30 0\n0\n0\n1.0\n0\n0\nCONSTANT 10.0\nCONSTANT 1.0\n");
+  writeFileText(folder / "site.bas", bas);
+  writeFileText(folder / "site.lpf", "50 -1e30 0\n0\n0\n1.0\n0\n0\nCONSTANT 10.0\nCONSTANT 1.0\n");
   std::string wel;
   char line[80];
   std::snprintf(line, sizeof line, "%10d\n%10d\n", kRows + 1, kRows + 1);
@@ -99,9 +89,9 @@ void writeChannelSite(const fs::path& folder) {
   }
   std::snprintf(line, sizeof line, "%10d%10d%10d%10.2f%10d\n", 1, 41, 81, -kPumping, 0);
   wel += line;
-  writeFile(folder / "site.wel", wel);
-  writeFile(folder / "site.pcg", "200 50 1\n1e-7 1e-4 1.0 2 0 1 1\n");
-  writeFile(folder / "site.oc", "HEAD SAVE UNIT 51\nDRAWDOWN SAVE UNIT 52\nCOMPACT BUDGET\n"
+  writeFileText(folder / "site.wel", wel);
+  writeFileText(folder / "site.pcg", "200 50 1\n1e-7 1e-4 1.0 2 0 1 1\n");
+  writeFileText(folder / "site.oc", "HEAD SAVE UNIT 51\nDRAWDOWN SAVE UNIT 52\nCOMPACT BUDGET\n"
                                 "PERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE DRAWDOWN\n  SAVE BUDGET\n");
 }
 
@@ -124,9 +114,9 @@ class ChannelWithWell : public ::testing::TestWithParam<const char*> {};
 TEST_P(ChannelWithWell, CaptureWidthIsPumpingOverThicknessTimesFlux) {
   const fs::path folder = makeSiteFolder();
   writeChannelSite(folder);
-  writeFile(folder / "mptalve.dat", channelControl(GetParam()));
-  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
-  ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFile(folder / "console.txt");
+  writeFileText(folder / "mptalve.dat", channelControl(GetParam()));
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFileText(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFileText(folder / "console.txt");
   const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
   ASSERT_EQ(ends.size(), static_cast<std::size_t>(5 * kRows));
   int captured = 0;
@@ -166,23 +156,23 @@ INSTANTIATE_TEST_SUITE_P(Tracking, ChannelWithWell, ::testing::Values("", "WEAKS
 // water table at x0 arrives at x = 1000 m at local z = x0 / 1000.
 TEST(TrackingRun, UnconfinedStripWithRechargeFollowsDupuitFlow) {
   const fs::path folder = makeSiteFolder();
-  writeFile(folder / "talvemod.nam",
+  writeFileText(folder / "talvemod.nam",
             "LIST 2 strip.lst\nDIS 11 strip.dis\nBAS6 12 strip.bas\nLPF 13 strip.lpf\nRCH 14 strip.rch\n"
             "PCG 15 strip.pcg\nOC 16 strip.oc\nDATA(BINARY) 50 strip.cbc REPLACE\n"
             "DATA(BINARY) 51 strip.hds REPLACE\n");
-  writeFile(folder / "strip.dis", "# strip\n1 1 41 1 4 2\n0\nCONSTANT 25.0\nCONSTANT 10.0\n"
+  writeFileText(folder / "strip.dis", "# strip\n1 1 41 1 4 2\n0\nCONSTANT 25.0\nCONSTANT 10.0\n"
                                   "CONSTANT 100.0\nCONSTANT 0.0\n1.0 1 1.0 SS\n");
   std::string ibound;
   for (int j = 0; j < 41; ++j) ibound += j == 40 ? "-1\n" : "1 ";
-  writeFile(folder / "strip.bas", "# strip\nFREE\nINTERNAL 1 (FREE) 0\n" + ibound + "-999.0\nCONSTANT 20.0\n");
-  writeFile(folder / "strip.lpf", "50 -1e30 0\n1\n0\n1.0\n0\n0\nCONSTANT 50.0\nCONSTANT 5.0\n");
-  writeFile(folder / "strip.rch", "1 50\n1\nCONSTANT 0.0005\n");
-  writeFile(folder / "strip.pcg", "100 50 1\n1e-6 1e-4 1.0 2 0 1 1\n");
-  writeFile(folder / "strip.oc", "HEAD SAVE UNIT 51\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET\n");
-  writeFile(folder / "mptalve.dat", "NAMEFILE talvemod.nam\nBUDGET strip.cbc\nHEADS strip.hds\nPOROSITY 0.25\n"
+  writeFileText(folder / "strip.bas", "# strip\nFREE\nINTERNAL 1 (FREE) 0\n" + ibound + "-999.0\nCONSTANT 20.0\n");
+  writeFileText(folder / "strip.lpf", "50 -1e30 0\n1\n0\n1.0\n0\n0\nCONSTANT 50.0\nCONSTANT 5.0\n");
+  writeFileText(folder / "strip.rch", "1 50\n1\nCONSTANT 0.0005\n");
+  writeFileText(folder / "strip.pcg", "100 50 1\n1e-6 1e-4 1.0 2 0 1 1\n");
+  writeFileText(folder / "strip.oc", "HEAD SAVE UNIT 51\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET\n");
+  writeFileText(folder / "mptalve.dat", "NAMEFILE talvemod.nam\nBUDGET strip.cbc\nHEADS strip.hds\nPOROSITY 0.25\n"
                                     "PARTICLES\n1 1 5 0.5 0.5 1.0\n1 1 20 0.5 0.5 1.0\n1 1 5 0.5 0.5 0.5\n");
-  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
-  ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFile(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFileText(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFileText(folder / "console.txt");
   const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
   ASSERT_EQ(ends.size(), 3u);
   const double recharge = 0.0005;
@@ -214,7 +204,7 @@ TEST(TrackingRun, UnconfinedStripWithRechargeFollowsDupuitFlow) {
 TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
   const fs::path folder = makeSiteFolder();
   writeChannelSite(folder);
-  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFileText(folder / "console.txt");
 
   struct Failure {
     std::string control;
@@ -236,11 +226,11 @@ TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
   };
   for (const Failure& failure : failures) {
     fs::remove(folder / "mptalve.dat");
-    if (!failure.control.empty()) writeFile(folder / "mptalve.dat", failure.control);
-    writeFile(folder / "endpoint", "1 2 3 4 5 6 7 8 9\n");  // left by an earlier trial
+    if (!failure.control.empty()) writeFileText(folder / "mptalve.dat", failure.control);
+    writeFileText(folder / "endpoint", "1 2 3 4 5 6 7 8 9\n");  // left by an earlier trial
     EXPECT_NE(runIn(folder, "mptalve.exe"), 0) << failure.message;
-    EXPECT_NE(readFile(folder / "console.txt").find(failure.message), std::string::npos)
-        << readFile(folder / "console.txt");
+    EXPECT_NE(readFileText(folder / "console.txt").find(failure.message), std::string::npos)
+        << readFileText(folder / "console.txt");
     EXPECT_FALSE(fs::exists(folder / "endpoint")) << failure.message;
     EXPECT_FALSE(fs::exists(folder / "endpoint.tmp")) << failure.message;
   }
@@ -249,12 +239,12 @@ TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
 TEST(TrackingRun, ControlFileNamedOnTheCommandLine) {
   const fs::path folder = makeSiteFolder();
   writeChannelSite(folder);
-  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFile(folder / "console.txt");
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFileText(folder / "console.txt");
   // Two particles: one on the well row, one at the channel edge.
-  writeFile(folder / "other.dat", "NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25\nWEAKSINKS STOP\n"
+  writeFileText(folder / "other.dat", "NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25\nWEAKSINKS STOP\n"
                                   "PARTICLES 2\n1 41 11 0.5 0.5 0.5\n1 1 11 0.5 0.5 0.5\n");
-  writeFile(folder / "endpoint", std::string(5000, 'x'));  // replaced, not appended to
-  ASSERT_EQ(runIn(folder, "mptalve.exe", "other.dat"), 0) << readFile(folder / "console.txt");
+  writeFileText(folder / "endpoint", std::string(5000, 'x'));  // replaced, not appended to
+  ASSERT_EQ(runIn(folder, "mptalve.exe", "other.dat"), 0) << readFileText(folder / "console.txt");
   const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_EQ(ends[0].column, 81);
@@ -263,7 +253,7 @@ TEST(TrackingRun, ControlFileNamedOnTheCommandLine) {
   // The well row particle travels 700 m less half the well cell at no less than q / n = 0.5 m/d.
   EXPECT_GT(ends[0].time, 0.0);
   EXPECT_LT(ends[0].time, 695.0 / 0.5);
-  EXPECT_EQ(readFile(folder / "endpoint").find('x'), std::string::npos);
+  EXPECT_EQ(readFileText(folder / "endpoint").find('x'), std::string::npos);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST(SetupFiles, ReportThatCannotBeCreatedStopsTheRun) {
       "cd '" + dir.string() + "' && '" TALVE_BIN_DIR "/talverin' > console.txt";
   const int status = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(readWhole(dir / "console.txt"),
+  EXPECT_EQ(readFileText(dir / "console.txt"),
             bannerLines() + "\n ** ERROR ** Unable to Create talverin.out file");
   fs::remove_all(dir);
 }

@@ -21,7 +21,7 @@ struct End {
 void writeEndpoint(const std::vector<End>& ends) {
   std::string text;
   for (const End& e : ends) text += endpointLine(e.column, e.row, e.layer, e.t);
-  writeFile("endpoint", text);
+  writeFileText("endpoint", text);
 }
 
 // Well 0 at row 5, column 5, layers 1-2; capture cell at layer 1, row 9, column 9.
@@ -186,7 +186,7 @@ TEST(Evaluations, FinalFormLeavesTheFileRewoundAndKeepsCapturedFlags) {
 TEST(Evaluations, HeaderLinesOfModpathAreSkipped) {
   ScratchDir dir;
   TalverinState s = fullState({particle(1, 9), particle(1, 9)}, 100.0);
-  writeFile("endpoint",
+  writeFileText("endpoint",
             "@ [ MODPATH 5.0 (TREF=   0.000000E+00 ) ]\n@ a further comment\n" +
                 endpointLine(2, 2, 1, 6) + endpointLine(5, 5, 1, 8));
   evaluateFull(s, 2, FullEvaluation::RateTrial);
@@ -246,7 +246,7 @@ TEST(Evaluations, RecordsEndingAfterTheTravelTimeAreAllRead) {
   ScratchDir dir;
   TalverinState s = fullState({particle(1, 9), particle(1, 9), particle(1, 9)}, 10.0);
   // Nine fields only: the newline after the travel time ends the record.
-  writeFile("endpoint", "1 5 5 1 0 0 0 0 1.5\n1 6 6 1 0 0 0 0 2.5\n1 2 2 1 0 0 0 0 3.5\n");
+  writeFileText("endpoint", "1 5 5 1 0 0 0 0 1.5\n1 6 6 1 0 0 0 0 2.5\n1 2 2 1 0 0 0 0 3.5\n");
   evaluateFull(s, 2, FullEvaluation::RateTrial);
   EXPECT_EQ(s.particles[0].lastTravelTime, 1.5);
   EXPECT_EQ(s.particles[1].lastTravelTime, 2.5);
@@ -374,7 +374,7 @@ namespace {
 TEST(EndpointReader, RecordsWithTheStartCell) {
   ScratchDir dir;
   // A full MODPATH line, then a line that ends right after the start layer.
-  writeFile("endpoint",
+  writeFileText("endpoint",
             endpointLine(7, 8, 2, 12.5) +
                 "1 3 4 1 0 0 0 0 99.25 0 0 0 11 12 3\n"
                 "1 5 5 1 0 0 0 0 1.5 0 0 0 21 22 1\n");

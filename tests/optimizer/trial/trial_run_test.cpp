@@ -37,7 +37,7 @@ constexpr char kTrackingScript[] =
     "exit $(cat track_status 2>/dev/null || echo 0)\n";
 
 void writeScript(const std::string& path, const char* text) {
-  writeFile(path, text);
+  writeFileText(path, text);
   ::chmod(path.c_str(), 0755);
 }
 
@@ -70,19 +70,19 @@ TEST(TrialRun, ProgramsRunInOrderAndSeeTheFinishedFiles) {
   const TrialOutcome outcome = runTrial(s, request);
   EXPECT_EQ(outcome.flowStatus, 0);
   EXPECT_EQ(outcome.trackingStatus, 0);
-  EXPECT_EQ(readFile("calls.log"), "talvemod\nmptalve\n");
-  EXPECT_EQ(readFile("seen_1.wel"),
+  EXPECT_EQ(readFileText("calls.log"), "talvemod\nmptalve\n");
+  EXPECT_EQ(readFileText("seen_1.wel"),
             "         2\n         2\n"
             "         1         5         5     -60.0         0\n"
             "         2         5         5     -40.0         0\n");
-  EXPECT_EQ(readFile("seen_1.msg"), "Well: 1 - Stage 2 - Run 1 of 4\n");
+  EXPECT_EQ(readFileText("seen_1.msg"), "Well: 1 - Stage 2 - Run 1 of 4\n");
 }
 
 TEST(TrialRun, QuietModeDiscardsTheProgramsOutputAndEchoesTheStatusLine) {
   for (int quiet : {0, 1}) {
     ScratchDir dir;
     installStandIns();
-    writeFile("chatty", "");
+    writeFileText("chatty", "");
     TalverinState s = standInState();
     s.settings.quietModels = quiet;
     TrialRequest request;
@@ -117,8 +117,8 @@ TEST(TrialRun, ExitStatusMessagesOfEveryKind) {
   for (const Case& c : cases) {
     ScratchDir dir;
     installStandIns();
-    writeFile("flow_status", "3\n");
-    writeFile("track_status", "5\n");
+    writeFileText("flow_status", "3\n");
+    writeFileText("track_status", "5\n");
     TalverinState s = standInState();
     TrialRequest request;
     request.kind = c.kind;
@@ -128,7 +128,7 @@ TEST(TrialRun, ExitStatusMessagesOfEveryKind) {
     EXPECT_EQ(console, c.console) << static_cast<int>(c.kind);
     EXPECT_EQ(outcome.flowStatus, 3);
     EXPECT_EQ(outcome.trackingStatus, 5);
-    EXPECT_EQ(readFile("calls.log"), "talvemod\nmptalve\n");  // a failure never stops the trial
+    EXPECT_EQ(readFileText("calls.log"), "talvemod\nmptalve\n");  // a failure never stops the trial
   }
 }
 
@@ -146,8 +146,8 @@ TEST(TrialRun, CandidateStatusesAreReportedOnlyWhenNonZero) {
   for (const Case& c : cases) {
     ScratchDir dir;
     installStandIns();
-    writeFile("flow_status", c.flow);
-    writeFile("track_status", c.track);
+    writeFileText("flow_status", c.flow);
+    writeFileText("track_status", c.track);
     TalverinState s = standInState();
     s.candidates = {CandidateWell{}};
     TrialRequest request;
@@ -160,7 +160,7 @@ TEST(TrialRun, CandidateStatusesAreReportedOnlyWhenNonZero) {
 TEST(TrialRun, RateTrialJudgedFromTheEndpointFileTheTrackerLeaves) {
   ScratchDir dir;
   installStandIns();
-  writeFile("prepared_endpoint", endpointLine(5, 5, 2, 12.0) + endpointLine(9, 9, 1, 60.0) +
+  writeFileText("prepared_endpoint", endpointLine(5, 5, 2, 12.0) + endpointLine(9, 9, 1, 60.0) +
                                      endpointLine(9, 9, 1, 7.0));
   TalverinState s = standInState();
   s.settings.requiredPercent = 60.0;
@@ -179,7 +179,7 @@ TEST(TrialRun, RateTrialJudgedFromTheEndpointFileTheTrackerLeaves) {
 TEST(TrialRun, MissingEndpointFileAfterAFailedTracker) {
   ScratchDir dir;
   installStandIns();
-  writeFile("track_status", "1");
+  writeFileText("track_status", "1");
   TalverinState s = standInState();
   TrialRequest request;
   request.kind = TrialKind::Rate;
@@ -211,7 +211,7 @@ TEST(ModelRunner, CommandLines) {
   ScratchDir dir;
   EXPECT_EQ(modelCommandLine("talvemod.exe", false), "talvemod.exe");
   EXPECT_EQ(modelCommandLine("talvemod.exe", true), "talvemod.exe >/dev/null");
-  writeFile("talvemod.exe", "");
+  writeFileText("talvemod.exe", "");
   EXPECT_EQ(modelCommandLine("talvemod.exe", false), "./talvemod.exe");
   EXPECT_EQ(modelCommandLine("talvemod.exe", true), "./talvemod.exe >/dev/null");
   ::mkdir("mptalve.exe", 0755);  // a folder of that name is not the program
@@ -232,7 +232,7 @@ TEST(ModelRunner, ProgramOnPathIsFoundWhenNotInTheWorkingDirectory) {
   if (::chdir("..") != 0) FAIL();
   ::setenv("PATH", oldPath.c_str(), 1);
   EXPECT_EQ(status, 4);
-  EXPECT_EQ(readFile("work/ran.txt"), "from-path\n");
+  EXPECT_EQ(readFileText("work/ran.txt"), "from-path\n");
 }
 
 TEST(ModelRunner, DecodesExitCodesAndSignals) {

@@ -14,20 +14,9 @@
 #include <string>
 
 #include "optimizer/input/talverin_state.h"
+#include "support/file_text.h"
 
 namespace trialtest {
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
 
 inline bool fileExists(const std::string& path) {
   struct stat info {};
@@ -69,7 +58,7 @@ inline std::string captureStdout(const std::function<void()>& body) {
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(fd);
-  const std::string text = readFile(name);
+  const std::string text = readFileText(name);
   ::unlink(name);
   return text;
 }
@@ -97,7 +86,7 @@ inline ChildResult runInChild(const std::function<void()>& body) {
   ::close(fd);
   ChildResult result;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.console = readFile(name);
+  result.console = readFileText(name);
   ::unlink(name);
   return result;
 }
@@ -110,7 +99,7 @@ inline void openReport(TalverinState& state) {
 
 inline std::string closeReport(TalverinState& state) {
   state.reportFile.close();
-  return readFile("report.out");
+  return readFileText("report.out");
 }
 
 inline WellSetEntry mode1Well(int top, int bottom, int row, int column,

@@ -15,7 +15,7 @@ using namespace trialtest;
 namespace {
 
 std::string expected(const std::string& name) {
-  return readFile(std::string(TALVE_TEST_DATA) + "/optimizer/trial/data/" + name);
+  return readFileText(std::string(TALVE_TEST_DATA) + "/optimizer/trial/data/" + name);
 }
 
 // Stand-ins that do nothing, so only the files are under test.
@@ -151,13 +151,13 @@ TEST(WellFile, EveryCaseMatchesItsHandWrittenFile) {
     TrialRequest request;
     c.build(state, request);
     runTrial(state, request, kNoPrograms);
-    EXPECT_EQ(readFile("model.wel"), expected(c.wellFile));
+    EXPECT_EQ(readFileText("model.wel"), expected(c.wellFile));
     if (c.designListing != nullptr) {
-      EXPECT_EQ(readFile("talve.wel"), expected(c.designListing));
+      EXPECT_EQ(readFileText("talve.wel"), expected(c.designListing));
     } else {
       EXPECT_FALSE(fileExists("talve.wel"));
     }
-    EXPECT_EQ(readFile("MESSAGE.DAT"), c.statusText);
+    EXPECT_EQ(readFileText("MESSAGE.DAT"), c.statusText);
   }
 }
 
@@ -255,12 +255,12 @@ TEST(WellFile, PolishingTrialAbandonedBeforeItsLinesLeavesAnEmptyWellFile) {
   TalverinState state;
   state.settings.wellFileName = "model.wel";
   state.wellSet.entries = {mode1Well(1, 1, 1, 1, {-10}, -10)};
-  writeFile("model.wel", "old contents\n");
+  writeFileText("model.wel", "old contents\n");
   TrialRequest request;
   request.kind = TrialKind::Polish;
   request.wellCount = 1;
   { OpenTrial trial = beginTrial(state, request); }
-  EXPECT_EQ(readFile("model.wel"), "");
+  EXPECT_EQ(readFileText("model.wel"), "");
 }
 
 }  // namespace
