@@ -493,6 +493,12 @@ SetupResult readControlFile(TalverinState& state, std::FILE* controlFile) {
                             "wells predefined) or 2 (well patterns)",
                             mode));
   echoSettingsBlock(r);
+  // The flow-rate stage of either mode makes at most this many runs; with none
+  // an iteration could not judge its well at all.
+  if (state.settings.maxRateRuns < 1)
+    return refuse(r, format("\n ** ERROR ** Maximum number of runs to increase the flow rate "
+                            "(%d) must be at least 1",
+                            state.settings.maxRateRuns));
 
   SetupResult result = readGridBlock(r);
   if (!result.proceed) return result;

@@ -1,0 +1,17 @@
+#pragma once
+// The flow model's head and drawdown files, kept under new names after a
+// search iteration (Iteration%d.hds/.ddn) and after the final run
+// (FinalTV.hds/.ddn).
+#include <string>
+
+#include "optimizer/input/talverin_state.h"
+
+// The head file's name from the drawdown file's: the three characters after
+// the first ".d" become "hds" (model.ddn -> model.hds; a shorter tail, as in
+// run.dd, ends the name in hds); without ".d" the name gets "hds" appended.
+std::string headFileName(const std::string& drawdownFileName);
+
+// Removes each target, then renames the model's head file and drawdown file to
+// them. Failures are ignored: a copy is then missing or stale.
+void moveModelOutputs(const TalverinState& state, const std::string& headTarget,
+                      const std::string& drawdownTarget);

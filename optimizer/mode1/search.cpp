@@ -1,0 +1,277 @@
+#include "optimizer/mode1/search.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "optimizer/mode1/iteration_outputs.h"
+#include "optimizer/mode1/rate_stage.h"
+#include "optimizer/mode1/restart_file.h"
+#include "optimizer/trial/console_stop.h"
+#include "optimizer/trial/evaluations.h"
+#include "optimizer/trial/report_output.h"
+#include "optimizer/trial/trial_run.h"
+
+namespace {
+
+// What the driver carries from one iteration to the next.
+struct Mode1Search {
+  TalverinState& state;
+  const ModelPrograms& programs;
+  int count = 0;  // wells in the set when the iteration starts
+  bool setFull = false;
+  bool priority2Added = false;
+  RateStageMemory rateMemory;
+};
+
+CandidateWell& candidateAt(TalverinState& state, int i) {
+  return state.candidates[static_cast<std::size_t>(i)];
+}
+
+bool isRemoved(const CandidateWell& c) { return c.topLayer == 0; }
+
+// Both differences inclusive, both needed; layers and rates play no part.
+bool tooClose(const TalverinState& state, int rowA, int columnA, int rowB, int columnB) {
+  return std::abs(rowA - rowB) <= state.settings.minRowsApart &&
+         std::abs(columnA - columnB) <= state.settings.minColumnsApart;
+}
+
+// Removes the candidates 0..limit-1 still in the search that stand too close to
+// (row, column), listing each number in the report.
+void removeNeighbours(TalverinState& state, int limit, int row, int column, int skip = -1) {
+  for (int i = 0; i < limit; ++i) {
+    CandidateWell& c = candidateAt(state, i);
+    if (i == skip || isRemoved(c)) continue;
+    if (tooClose(state, c.row, c.column, row, column)) {
+      reportPrintf(state, "        %d", i + 1);
+      c.topLayer = 0;
+    }
+  }
+}
+
+SearchOutcome stop(TalverinState& state, int exitCode) {
+  std::fflush(nullptr);
+  state.reportFile.close();
+  return SearchOutcome{false, 0, exitCode};
+}
+
+SearchOutcome outOfWells(TalverinState& state) {
+  reportPrintf(state, "\n\n *** Out of Wells ***\n");
+  return stop(state, 0);
+}
+
+SearchOutcome stopToBoth(TalverinState& state, const char* message) {
+  reportPrintf(state, "%s", message);
+  std::fputs(message, stdout);
+  return stop(state, 0);
+}
+
+SearchOutcome wellLimit(TalverinState& state) {
+  const int maxWells = state.settings.maxWells;
+  std::printf("\n Could not get an optimum solution with only %d wells!", maxWells);
+  reportPrintf(state, "\n\n\n Could not get an optimum solution with only %d wells!", maxWells);
+  return stop(state, 0);
+}
+
+SearchOutcome finished(TalverinState& state, int wellCount) {
+  std::printf("\n\n ** Finished After %d Wells", wellCount);
+  reportPrintf(state, "\n\n\n ** Finished After %d Wells", wellCount);
+  for (int k = 0; k < wellCount; ++k) {
+    const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
+    std::printf("\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer, w.rate);
+    reportPrintf(state, "\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer,
+                 w.rate);
+  }
+  std::fflush(nullptr);
+  state.wellSet.used = wellCount;
+  return SearchOutcome{true, wellCount, 0};
+}
+
+// The wells the first iteration starts from: the restart file's, the given
+// wells (which push their neighbours out), or none.
+void startingSet(Mode1Search& search) {
+  TalverinState& state = search.state;
+  const int maxWells = state.settings.maxWells;
+  if (state.settings.restart != 0) {
+    search.count = readRestartMode1(state);
+  } else if (state.givenCount > 0) {
+    if (state.givenCount > maxWells) stopWithMessage("\n Error - Too many Given well locations!", 1);
+    search.count = state.givenCount;
+    reportPrintf(state, "\n     ## Wells Deleted for Being Too Close to Given Wells ##\n");
+    const int firstPriority = state.candidateTotal - state.priority2Count;
+    for (int g = 0; g < state.givenCount; ++g) {
+      const WellSetEntry& given = state.wellSet.entries[static_cast<std::size_t>(g)];
+      removeNeighbours(state, firstPriority, given.row, given.column);
+    }
+  }
+  search.setFull = search.count == maxWells;
+  state.wellSet.used = search.count;
+}
+
+void lockOutTrial(Mode1Search& search) {
+  TalverinState& state = search.state;
+  reportPrintf(state, "\n <<<<<<<<<< Finding Particles Not Captured >>>>>>>>>>");
+  TrialRequest request;
+  request.kind = TrialKind::LockOut;
+  request.wellCount = search.count;
+  request.shownWell = search.count + 1;
+  runTrial(state, request, search.programs);
+  evaluateLockOut(state, search.count);
+}
+
+enum class RankingEnd { Ranked, Stop };
+
+// Scores every candidate in play that is still in the search, bringing in the
+// second-priority candidates once the first ones are used up.
+RankingEnd rankCandidates(Mode1Search& search, SearchOutcome& ending) {
+  TalverinState& state = search.state;
+  for (int i = 0; i < state.candidateCount; ++i) candidateAt(state, i).captureScore = 0.0;
+
+  bool anyInPlay = false;
+  for (int i = 0; i < state.candidateCount; ++i) anyInPlay |= !isRemoved(candidateAt(state, i));
+  if (!anyInPlay) {
+    if (state.priority2Count > 0 && !search.priority2Added) {
+      state.candidateCount = state.candidateTotal;
+      reportPrintf(state, "\n\n *** Adding Priority 2 Wells ***\n\n");
+      if (state.settings.quietModels != 0) std::printf("\n *** Adding Priority 2 Wells ***\n");
+      reportPrintf(state,
+                   "\n     ## Priority2 Wells Deleted for Being Too Close to Selected Wells ##\n");
+      for (int k = 0; k < search.count; ++k) {
+        const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
+        removeNeighbours(state, state.candidateCount, w.row, w.column);
+      }
+      search.priority2Added = true;
+    } else if (search.priority2Added) {
+      ending = stopToBoth(state, "\n\n *** Out of Priority 2 Wells - Stopping ***\n");
+      return RankingEnd::Stop;
+    }
+  }
+
+  std::printf("\n  Well %d - numwell = %d\n", search.count, state.candidateCount);
+  if (state.candidateCount > state.candidateTotal) {
+    ending = stopToBoth(state, "\n\n  *** Number of Wells Reset too High - Stopping\n");
+    return RankingEnd::Stop;
+  }
+
+  int ran = 0;
+  for (int i = 0; i < state.candidateCount; ++i) {
+    if (isRemoved(candidateAt(state, i))) continue;
+    TrialRequest request;
+    request.kind = TrialKind::Candidate;
+    request.wellCount = search.count;
+    request.candidate = i;
+    request.shownWell = search.count + 1;
+    request.shownRun = i + 1;
+    request.shownRunCount = state.candidateCount;
+    runTrial(state, request, search.programs);
+    evaluateCandidate(state, i);
+    ++ran;
+  }
+  if (ran == 0) {
+    ending = outOfWells(state);
+    return RankingEnd::Stop;
+  }
+  return RankingEnd::Ranked;
+}
+
+// The best-scoring candidate joins the set at position count. Returns false
+// when the pick is a removed candidate (nothing scored above 0).
+bool chooseWell(Mode1Search& search) {
+  TalverinState& state = search.state;
+  reportPrintf(state, "\n     ## Capture Rates for Current Simulation Set ##\n");
+  for (int i = 0; i < state.candidateCount; ++i) {
+    const CandidateWell& c = candidateAt(state, i);
+    if (isRemoved(c)) continue;
+    reportPrintf(state, "      Well(%d): %.0f ", i + 1, c.captureScore);
+    if ((i + 1) % 10 == 0 || i + 1 == state.candidateCount) reportPrintf(state, "\n");
+  }
+
+  double best = 0.0;
+  int chosen = 0;
+  for (int i = 0; i < state.candidateCount; ++i) {
+    const CandidateWell& c = candidateAt(state, i);
+    if (!isRemoved(c) && c.captureScore > best) {
+      best = c.captureScore;
+      chosen = i;
+    }
+  }
+
+  if (state.settings.deleteZeroCapture != 0) {
+    reportPrintf(state, "\n     ## Wells Deleted for Capturing No Particles ##\n");
+    for (int i = 0; i < state.candidateCount; ++i) {
+      CandidateWell& c = candidateAt(state, i);
+      if (i == chosen || c.captureScore > 0.0) continue;
+      reportPrintf(state, "        %d", i + 1);
+      c.topLayer = 0;
+    }
+  }
+
+  if (search.count == 0) search.rateMemory.previousCapturedWeight = best;
+  reportPrintf(state, "\n        ***** Well %d Chosen *****\n", chosen + 1);
+  if (state.candidates.empty() || isRemoved(candidateAt(state, chosen))) return false;
+
+  CandidateWell& c = candidateAt(state, chosen);
+  WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(search.count)];
+  w.topLayer = c.topLayer;
+  w.bottomLayer = c.bottomLayer;
+  w.row = c.row;
+  w.column = c.column;
+  w.layerRates = c.layerRates;
+  w.minRate = c.minRate;
+  w.maxRate = c.maxRate;
+  w.maxDrawdown = c.maxDrawdown;
+  w.weight = c.weight;
+  w.zone = c.zone;
+  w.rate = c.baseRate;
+  w.baseRate = c.baseRate;
+  w.capturedCount = 0;
+  c.topLayer = 0;
+
+  reportPrintf(state, "\n     ## Wells Deleted for Being Too Close to Chosen Wells ##\n");
+  removeNeighbours(state, state.candidateCount, w.row, w.column, chosen);
+  return true;
+}
+
+}  // namespace
+
+SearchOutcome runMode1Search(TalverinState& state, const ModelPrograms& programs) {
+  reportPrintf(state, "\n\n=====================================================\n");
+  const ControlSettings& s = state.settings;
+  if (s.maxWells < 1) return wellLimit(state);
+
+  Mode1Search search{state, programs, 0, false, false, RateStageMemory{}};
+  bool firstIteration = true;
+  for (;;) {
+    reportPrintf(state, "\n <<<< Starting Well No.: %d >>>>", search.count + 1);
+    if (state.summaryFile) {
+      std::fprintf(state.summaryFile.get(), "\n\n<<<< Iteration: %d >>>>\n", search.count + 1);
+    }
+    search.setFull = false;
+    if (firstIteration) {
+      firstIteration = false;
+      startingSet(search);
+    }
+
+    if (s.lockOutCaptured != 0 && !search.setFull) lockOutTrial(search);
+
+    const bool ranking = search.count == 0 ||
+                         (search.count == state.givenCount && !search.setFull) ||
+                         (s.rankEachIteration != 0 && !search.setFull);
+    if (ranking) {
+      SearchOutcome ending;
+      if (rankCandidates(search, ending) == RankingEnd::Stop) return ending;
+    }
+    if (search.setFull) return finished(state, search.count);
+    if (!chooseWell(search)) return outOfWells(state);
+
+    const int count = search.count;
+    state.wellSet.used = count + 1;
+    const bool targetMet = maximiseFlowRate(state, search.rateMemory, count, programs);
+    writeRestartMode1(state, count + 1);
+    writeIterationOutputsMode1(state, count);
+
+    if (targetMet) return finished(state, count + 1);
+    if (state.reportFile) std::fflush(state.reportFile.get());
+    search.count = count + 1;
+    if (search.count >= s.maxWells) return wellLimit(state);
+  }
+}
