@@ -177,10 +177,20 @@ struct TalverinState {
   std::vector<double> travelTimeGrid;    // rows x columns
   std::vector<int> patternOrigins;       // rows x columns, Mode 2
 
+  // Mode 2 pattern sites, numbered from 1 in row-major order; the numbering
+  // never changes during a search.
+  int siteCount = 0;
+  std::vector<double> siteScores;  // per site, site s at index s - 1
+  std::vector<int> siteAnchors;    // per site: row-major cell index of its anchor
+
   double totalWeight = 0.0;
   std::array<int, 7> percentileIndex{};  // 1, 5, 25, 50, 75, 95, 99 percent
 
   TrialResult trialResult;
+
+  // Mode 1: the set's summed rate at the end of the last search iteration; the
+  // final summary row shows it even when polishing lowered rates since.
+  double iterationTotalRate = 0.0;
 
   FileHandle reportFile;   // talverin.out
   FileHandle summaryFile;  // TalveSummary.out

@@ -1,4 +1,127 @@
-// PLACEHOLDER until the iteration outputs are built.
 #include "optimizer/mode1/iteration_outputs.h"
 
-void writeIterationOutputsMode1(TalverinState&, int) {}
+#include <cstdio>
+
+#include "common/file_handle.h"
+#include "common/save_record.h"
+#include "optimizer/mode1/capture_map.h"
+#include "optimizer/mode1/model_output_copies.h"
+#include "optimizer/mode1/summary_plot.h"
+
+namespace {
+
+constexpr char kCaptureStatusLabel[] = "CAPTURE STATUS  ";
+
+SaveRecord captureStatusHeader(const TalverinState& state, int layer) {
+  SaveRecord header;
+  header.timeStep = 1;
+  header.stressPeriod = 1;
+  header.periodTime = 1.0f;
+  header.totalTime = 1.0f;
+  for (int k = 0; k < 16; ++k) header.label[k] = kCaptureStatusLabel[k];
+  header.columns = state.grid.columns;
+  header.rows = state.grid.rows;
+  header.layer = layer;
+  return header;
+}
+
+int wellsInUse(const TalverinState& state, int wellCount) {
+  const int capacity = static_cast<int>(state.wellSet.entries.size());
+  if (wellCount < 0) return 0;
+  return wellCount < capacity ? wellCount : capacity;
+}
+
+const WellSetEntry& wellAt(const TalverinState& state, int k) {
+  return state.wellSet.entries[static_cast<std::size_t>(k)];
+}
+
+double capturedWeight(const TalverinState& state) {
+  return state.totalWeight - state.trialResult.notCapturedWeight;
+}
+
+void moveIterationOutputs(const TalverinState& state, int iterationNumber) {
+  moveModelOutputs(state, numberedName("Iteration%d.hds", iterationNumber),
+                   numberedName("Iteration%d.ddn", iterationNumber));
+}
+
+}  // namespace
+
+std::string numberedName(const char* format, int number) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, number);
+  return name;
+}
+
+std::string numberedName(const char* format, int first, int second) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, first, second);
+  return name;
+}
+
+void writeIterationOutputsMode1(TalverinState& state, int count) {
+  const int wells = wellsInUse(state, count + 1);
+  const int iterationNumber = count + 1;
+
+  FileHandle status;
+  if (state.settings.formatLevel >= 26) {
+    status = FileHandle(numberedName("CaptureIteration%d.hds", iterationNumber).c_str(), "wb");
+  }
+  for (int layer = 1; layer <= state.grid.layers; ++layer) {
+    const std::string mapName = numberedName("Iteration%d_layer%d.map", iterationNumber, layer);
+    if (!writeCaptureMap(state, mapName.c_str(), layer, MapHeader::EndsLine)) {
+      std::printf("\n Unable to open map file : %s\n", mapName.c_str());
+      continue;
+    }
+    if (status) {
+      fillCaptureStatusGrid(state, layer);
+      writeSaveRecord(status.get(), captureStatusHeader(state, layer),
+                      state.captureStatusGrid.data());
+    }
+  }
+  status.close();
+
+  moveIterationOutputs(state, iterationNumber);
+
+  double totalRate = 0.0;
+  for (int k = 0; k < wells; ++k) totalRate += wellAt(state, k).rate;
+  state.iterationTotalRate = totalRate;
+
+  writeSummaryPlotMode1(state, count == 0 ? PlotOpening::Create : PlotOpening::Append,
+                        iterationNumber, totalRate);
+
+  std::FILE* summary = state.summaryFile.get();
+  if (summary == nullptr) return;
+  std::fprintf(summary, "\n %d Wells with total pumping of %f captured %.0f out of %.0f particles",
+               iterationNumber, totalRate, capturedWeight(state), state.totalWeight);
+  for (int k = 0; k < wells; ++k) {
+    const WellSetEntry& w = wellAt(state, k);
+    std::fprintf(summary, "\n   Well %d (%d,%d,%d-%d)   Q = %f   Particles Captured = %d", k + 1,
+                 w.row, w.column, w.topLayer, w.bottomLayer, w.rate, w.capturedCount);
+  }
+}
+
+void writeIterationOutputsMode2(TalverinState& state, int iteration, int wellCount,
+                                double extractionTotal, double injectionTotal) {
+  const int iterationNumber = iteration + 1;
+  const int wells = wellsInUse(state, wellCount);
+
+  for (int layer = 1; layer <= state.grid.layers; ++layer) {
+    const std::string mapName = numberedName("Iteration%d_layer%d.map", iterationNumber, layer);
+    writeCaptureMap(state, mapName.c_str(), layer, MapHeader::RunsOnToFirst);
+  }
+
+  moveIterationOutputs(state, iterationNumber);
+
+  writeSummaryPlotMode2(state, iteration == 0 ? PlotOpening::Create : PlotOpening::Append,
+                        iterationNumber, extractionTotal, injectionTotal);
+
+  std::FILE* summary = state.summaryFile.get();
+  if (summary == nullptr) return;
+  std::fprintf(summary, "\n %d Wells with total pumping of %f captured %.0f out of %.0f particles",
+               wells, extractionTotal, capturedWeight(state), state.totalWeight);
+  for (int k = 0; k < wells; ++k) {
+    const WellSetEntry& w = wellAt(state, k);
+    std::fprintf(summary, "\n   Well %d (%d,%d,%d)   Q = %f   Particles Captured = %d", k + 1,
+                 w.row, w.column, w.topLayer, w.rate, w.capturedCount);
+  }
+}

@@ -1,0 +1,97 @@
+#include "optimizer/final/final_simulation.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/file_handle.h"
+#include "optimizer/final/travel_time_file.h"
+#include "optimizer/mode1/capture_map.h"
+#include "optimizer/mode1/iteration_outputs.h"
+#include "optimizer/mode1/model_output_copies.h"
+#include "optimizer/mode1/summary_plot.h"
+#include "optimizer/trial/endpoint_reader.h"
+#include "optimizer/trial/evaluations.h"
+#include "optimizer/trial/report_output.h"
+#include "optimizer/trial/trial_run.h"
+
+namespace {
+
+int wellsInSet(const TalverinState& state, int wellCount) {
+  const int capacity = static_cast<int>(state.wellSet.entries.size());
+  if (wellCount < 0) return 0;
+  return wellCount < capacity ? wellCount : capacity;
+}
+
+// "\n   Well %d: (%d,%d,%d)   Q = %f" for every well, each line first to the
+// console and then to the report.
+void listWells(TalverinState& state, int wells) {
+  for (int k = 0; k < wells; ++k) {
+    const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
+    std::printf("\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer, w.rate);
+    reportPrintf(state, "\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer,
+                 w.rate);
+  }
+}
+
+void runFinalTrial(TalverinState& state, TrialKind kind, int wells,
+                   const ModelPrograms& programs) {
+  TrialRequest request;
+  request.kind = kind;
+  request.wellCount = wells;
+  runTrial(state, request, programs);
+}
+
+// False, after the console message, when ttime.ddn cannot be created; the
+// final stage then ends there.
+bool travelTimeFileWritten(TalverinState& state, std::FILE* endpoint, double fillValue) {
+  if (writeTravelTimeFile(state, endpoint, fillValue)) return true;
+  std::printf("\n ** ERROR ** Unable to Open Travel Time file");
+  return false;
+}
+
+}  // namespace
+
+int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& programs) {
+  const int wells = wellsInSet(state, wellCount);
+  reportPrintf(state, "\n\n ########## Done with Polishing Step ##########");
+  std::printf("\n\n ** Final Pumping Rates for %d Wells", wells);
+  reportPrintf(state, "\n\n ** Final Pumping Rates for %d Wells", wells);
+  listWells(state, wells);
+  reportPrintf(state, "\n ***** Maximum travel time = %f", state.trialResult.maxTravelTime);
+  std::printf("\n ***** Maximum travel time = %f", state.trialResult.maxTravelTime);
+  state.reportFile.close();
+
+  runFinalTrial(state, TrialKind::Final, wells, programs);
+  FileHandle endpoint = evaluateFull(state, wells, FullEvaluation::FinalSimulation);
+  if (!travelTimeFileWritten(state, endpoint.get(), -1.0)) return 0;
+  endpoint.close();
+
+  for (int layer = 1; layer <= state.grid.layers; ++layer) {
+    const std::string mapName = numberedName("Final_layer%d.map", layer);
+    writeCaptureMap(state, mapName.c_str(), layer, MapHeader::EndsLine);
+  }
+  moveModelOutputs(state, "FinalTV.hds", "FinalTV.ddn");
+  writeSummaryPlotMode1(state, PlotOpening::Append, wells, state.iterationTotalRate);
+  return 0;
+}
+
+int runFinalPlain(TalverinState& state, int wellCount, const ModelPrograms& programs) {
+  const int wells = wellsInSet(state, wellCount);
+  runFinalTrial(state, TrialKind::Final, wells, programs);
+  FileHandle endpoint = openEndpointFile();
+  travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue);
+  return 0;
+}
+
+int runFinalPattern(TalverinState& state, int wellCount, int iterationNumber,
+                    const ModelPrograms& programs) {
+  const int wells = wellsInSet(state, wellCount);
+  std::printf("\n\n ** Finished After %d Wells", iterationNumber);
+  reportPrintf(state, "\n\n\n ** Finished After %d Wells", iterationNumber);
+  listWells(state, wells);
+
+  runFinalTrial(state, TrialKind::FinalMode2, wells, programs);
+  FileHandle endpoint = openEndpointFile();
+  travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue);
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The final simulation of a finished design: the design listing talve.wel,
+// MESSAGE.DAT, the model's well file, one more run of both programs and the
+// travel-time file. Three forms:
+//   A (Mode 1 after polishing): closing report first; then also the capture
+//     evaluation, the final capture maps, FinalTV.hds/.ddn and the last
+//     TVSummary.plt row; travel-time fill -1.0;
+//   B (Mode 1 without polishing): travel-time fill dryCellValue;
+//   C (Mode 2): its own closing report first; travel-time fill dryCellValue.
+// Each returns the program's exit status (0); the well-file and endpoint
+// errors end the program inside the trial machinery, also with status 0.
+#include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/model_runner.h"
+
+int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& programs);
+
+int runFinalPlain(TalverinState& state, int wellCount, const ModelPrograms& programs);
+
+// iterationNumber: the 1-based number of the iteration that met the target.
+int runFinalPattern(TalverinState& state, int wellCount, int iterationNumber,
+                    const ModelPrograms& programs);
