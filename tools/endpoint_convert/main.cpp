@@ -1,0 +1,34 @@
+// endpoint-convert: a MODPATH 6 or 7 endpoint file turned into the endpoint
+// file that talverin reads.
+// Usage: endpoint-convert NAMEFILE MODPATH_ENDPOINT [OUTPUT], OUTPUT default endpoint.
+#include <cstdio>
+#include <string>
+
+#include "tools/endpoint_convert/endpoint_convert.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::fprintf(stderr,
+                 "usage: endpoint-convert NAMEFILE MODPATH_ENDPOINT [OUTPUT]\n"
+                 "  NAMEFILE          the MODFLOW name file of the model (its DIS and BAS6 give the grid)\n"
+                 "  MODPATH_ENDPOINT  endpoint file written by MODPATH 6 or MODPATH 7\n"
+                 "  OUTPUT            file to write, default endpoint\n");
+    return 2;
+  }
+  const std::string output = argc == 4 ? argv[3] : "endpoint";
+  ModpathEndpointHeader header;
+  std::int64_t particles = 0;
+  std::string error;
+  if (!convertEndpointFile(argv[1], argv[2], output, header, particles, error)) {
+    // Standard error stays on the console when talverin discards the output.
+    std::fprintf(stderr, "endpoint-convert: %s; no %s written\n", error.c_str(), output.c_str());
+    return 1;
+  }
+  std::printf(" endpoint-convert: %lld particles of a MODPATH %d endpoint file written to %s\n",
+              static_cast<long long>(particles), header.version, output.c_str());
+  if (header.xOrigin != 0.0 || header.yOrigin != 0.0 || header.rotation != 0.0) {
+    std::printf(" x and y are from the grid's lower-left corner (the header gives origin %g, %g and rotation %g)\n",
+                header.xOrigin, header.yOrigin, header.rotation);
+  }
+  return 0;
+}
