@@ -4,6 +4,26 @@
 
 namespace tflow {
 
+void checkLayerElevations(const FlowModel& model) {
+  const DisData& dis = model.dis;
+  const std::size_t plane = dis.cellsPerLayer();
+  const std::size_t columns = static_cast<std::size_t>(dis.columns);
+  for (const DisData::ElevationFault& fault : dis.elevationFaults) {
+    const std::size_t n = fault.cell;
+    const std::size_t k = n / plane;
+    if (model.bas.ibound[n] == 0) continue;
+    // A BCF6 LAYCON 0 layer has a fixed transmissivity and never uses its elevations.
+    if (!model.lpfUsed && model.bcf.layerCon[k] == 0) continue;
+    const std::size_t local = n % plane;
+    const double top = layerTop(dis, n);
+    failAt(dis.bottomFile[k], fault.line,
+           "BOTM of layer " + std::to_string(k + 1) + " at row " + std::to_string(local / columns + 1) +
+               ", column " + std::to_string(local % columns + 1) + " is " + numberText(dis.bottom[n]) +
+               ", at or above the top of the active cell (" + numberText(top) +
+               (k == 0 ? ", TOP" : ", BOTM of layer " + std::to_string(k)) + "): a layer bottom must lie below its top");
+  }
+}
+
 void readFlowModel(const std::string& nameFile, FlowModel& model) {
   readNameFile(nameFile, model.files);
   readDis(model.files, model.dis);
@@ -14,6 +34,7 @@ void readFlowModel(const std::string& nameFile, FlowModel& model) {
   } else {
     readBcf(model.files, model.dis, model.bas, true, model.bcf);
   }
+  checkLayerElevations(model);
   const bool freeFormat = model.bas.freeFormat;
   readListPackage(model.files, "WEL", model.dis, freeFormat, model.wel);
   readListPackage(model.files, "DRN", model.dis, freeFormat, model.drn);
@@ -90,16 +111,6 @@ void initialiseState(const FlowModel& model, FlowState& s) {
     if (s.ibound[n] == 0) continue;
     s.ibound[n] = -std::abs(s.ibound[n]);
     s.head[n] += r.values[1];  // one steady step: the head at the end of the period
-  }
-  for (std::size_t n = 0; n < s.nodes; ++n) {
-    if (s.ibound[n] == 0) continue;
-    const std::size_t k = n / s.plane;
-    if (s.convertible[k]) continue;
-    if (model.lpfUsed || model.bcf.layerCon[k] == 3 || model.bcf.averaging[k] == 3) {
-      if (!(layerTop(dis, n) - dis.bottom[n] > 0.0)) {
-        throw InputError("cell " + cellText(s, n) + " is active but its layer thickness is not positive");
-      }
-    }
   }
 }
 

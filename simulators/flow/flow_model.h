@@ -27,6 +27,10 @@ struct FlowModel {
 // Reads every file of the name file; throws InputError.
 void readFlowModel(const std::string& nameFile, FlowModel& model);
 
+// Refuses an active cell whose bottom is at or above its top, unless it lies
+// in a BCF6 LAYCON 0 layer, which uses no elevation.
+void checkLayerElevations(const FlowModel& model);
+
 struct FlowState {
   int layers = 0, rows = 0, columns = 0;
   std::size_t plane = 0, nodes = 0;
@@ -42,8 +46,7 @@ struct FlowState {
   std::vector<std::string> messages;  // cell conversions for the listing
 };
 
-// Sets IBOUND, starting heads and constant heads (BAS6 and CHD) and checks
-// the layer thicknesses of active cells.
+// Sets IBOUND, starting heads and constant heads (BAS6 and CHD).
 void initialiseState(const FlowModel& model, FlowState& state);
 
 // Conductances from the current heads (cells whose saturated thickness is

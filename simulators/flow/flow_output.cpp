@@ -175,6 +175,8 @@ void writeListingHeader(std::FILE* out, const FlowModel& model) {
   std::fprintf(out, " 1 STEADY-STATE STRESS PERIOD, LENGTH %g, 1 TIME STEP\n", d.periodLength);
   std::fprintf(out, " INPUT FORMAT: %s\n", model.bas.freeFormat ? "FREE" : "FIXED");
   std::fprintf(out, " AQUIFER PACKAGE: %s\n", model.lpfUsed ? "LPF" : "BCF6");
+  for (const std::string& w : model.files.warnings) std::fprintf(out, " WARNING: %s\n", w.c_str());
+  for (const std::string& n : model.files.notes) std::fprintf(out, " NOTE: %s\n", n.c_str());
   std::fprintf(out, " WELLS %zu  DRAINS %zu  RIVERS %zu  GHB %zu  CHD %zu  RECHARGE %s\n",
                model.wel.records.size(), model.drn.records.size(), model.riv.records.size(),
                model.ghb.records.size(), model.chd.records.size(), model.rch.present ? "YES" : "NO");

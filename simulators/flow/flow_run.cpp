@@ -21,6 +21,7 @@ int runFlowProgram(const std::string& nameFile, std::FILE* console, std::FILE* e
     listing = FileHandle(list->fileName.c_str(), "w");
     if (!listing) throw InputError("cannot create the listing file '" + list->fileName + "'");
     readFlowModel(nameFile, model);
+    for (const std::string& warning : model.files.warnings) std::fprintf(console, "talvemod: WARNING: %s\n", warning.c_str());
     checkOutputUnits(model);
     writeListingHeader(listing.get(), model);
     FlowState state;

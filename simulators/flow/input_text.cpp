@@ -382,7 +382,7 @@ bool parseFortranFormat(const std::string& text, FortranFormat& format, std::str
 }
 
 void readFormatted(TextFile& file, const FortranFormat& format, std::size_t count, double* values,
-                   bool integers, const char* what) {
+                   bool integers, const char* what, int* lines) {
   const std::string* line = &takeLine(file, what);
   std::size_t pos = 0;
   std::size_t item = 0;
@@ -441,6 +441,7 @@ void readFormatted(TextFile& file, const FortranFormat& format, std::size_t coun
           failAt(file.path, lastLineNumber(file),
                  std::string("invalid number '") + text + "' while reading " + what);
         }
+        if (lines != nullptr) lines[got] = lastLineNumber(file);
         ++got;
         break;
       }
@@ -449,7 +450,7 @@ void readFormatted(TextFile& file, const FortranFormat& format, std::size_t coun
 }
 
 void readListDirected(TextFile& file, std::size_t count, double* values, bool integers,
-                      const char* what) {
+                      const char* what, int* lines) {
   std::size_t got = 0;
   while (got < count) {
     const std::string& line = takeLine(file, what);
@@ -481,7 +482,10 @@ void readListDirected(TextFile& file, std::size_t count, double* values, bool in
         failAt(file.path, lastLineNumber(file),
                "invalid number '" + token + "' while reading " + what);
       }
-      for (std::size_t r = 0; r < repeat && got < count; ++r) values[got++] = v;
+      for (std::size_t r = 0; r < repeat && got < count; ++r) {
+        if (lines != nullptr) lines[got] = lastLineNumber(file);
+        values[got++] = v;
+      }
     }
   }
 }

@@ -74,12 +74,13 @@ struct FortranFormat {
 bool parseFortranFormat(const std::string& text, FortranFormat& format, std::string& reason);
 
 // Reads count values from the file with a Fortran format, starting on a new
-// line; values are taken as reals, or integers when integers is set.
+// line; values are taken as reals, or integers when integers is set. When
+// lines is given, it receives the 1-based line of each value read.
 void readFormatted(TextFile& file, const FortranFormat& format, std::size_t count, double* values,
-                   bool integers, const char* what);
+                   bool integers, const char* what, int* lines = nullptr);
 // List-directed read of count values starting on a new line and running on
 // over as many lines as needed; the rest of the last line is dropped.
 void readListDirected(TextFile& file, std::size_t count, double* values, bool integers,
-                      const char* what);
+                      const char* what, int* lines = nullptr);
 
 }  // namespace tflow

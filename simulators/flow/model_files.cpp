@@ -206,8 +206,11 @@ double parseControlNumber(PackageInput& input, const std::string& token, bool in
 }
 
 void readArray(PackageInput& input, std::size_t rows, std::size_t columns, double* values,
-               bool integers, bool oneDimensional, const char* what) {
+               bool integers, bool oneDimensional, const char* what, ArrayLines& where) {
   const std::string& line = takeLine(input.text, what);
+  where.path = input.text.path;
+  where.controlLine = lastLineNumber(input.text);
+  where.lines.clear();
   const std::vector<std::string> tokens = splitTokens(line);
   const std::string key = tokens.empty() ? std::string() : upperCase(tokens[0]);
   ArraySource source;
@@ -280,6 +283,7 @@ void readArray(PackageInput& input, std::size_t rows, std::size_t columns, doubl
     }
   }
   const std::size_t total = rows * columns;
+  where.constant = source.constant;
   if (source.constant) {
     for (std::size_t i = 0; i < total; ++i) values[i] = source.value;
     return;
@@ -289,11 +293,15 @@ void readArray(PackageInput& input, std::size_t rows, std::size_t columns, doubl
       failLine(input, std::string("binary input is not supported for ") + what);
     readBinaryArray(input, *source.binary, static_cast<int>(rows), static_cast<int>(columns), values, what);
   } else if (source.format == "(FREE)") {
+    where.path = source.text->path;
+    // Values a '/' leaves unread keep the line the read started on.
+    where.lines.assign(total, static_cast<int>(source.text->next) + 1);
     if (oneDimensional) {
-      readListDirected(*source.text, total, values, integers, what);
+      readListDirected(*source.text, total, values, integers, what, where.lines.data());
     } else {
       for (std::size_t r = 0; r < rows; ++r)
-        readListDirected(*source.text, columns, values + r * columns, integers, what);
+        readListDirected(*source.text, columns, values + r * columns, integers, what,
+                         where.lines.data() + r * columns);
     }
   } else {
     if (source.format.empty()) failLine(input, std::string("array control record for ") + what + " has no format");
@@ -304,11 +312,14 @@ void readArray(PackageInput& input, std::size_t rows, std::size_t columns, doubl
     if (!parseFortranFormat(source.format, format, reason)) {
       failLine(input, "format " + source.format + " for " + what + " cannot be read: " + reason);
     }
+    where.path = source.text->path;
+    where.lines.assign(total, 0);
     if (oneDimensional) {
-      readFormatted(*source.text, format, total, values, integers, what);
+      readFormatted(*source.text, format, total, values, integers, what, where.lines.data());
     } else {
       for (std::size_t r = 0; r < rows; ++r)
-        readFormatted(*source.text, format, columns, values + r * columns, integers, what);
+        readFormatted(*source.text, format, columns, values + r * columns, integers, what,
+                      where.lines.data() + r * columns);
     }
   }
   if (source.value != 0.0) {
@@ -316,21 +327,64 @@ void readArray(PackageInput& input, std::size_t rows, std::size_t columns, doubl
   }
 }
 
-}  // namespace
-
-void readRealArray1D(PackageInput& input, std::size_t count, double* values, const char* what) {
-  readArray(input, 1, count, values, false, true, what);
+// Refuses the first value that is not finite or breaks the rule, naming its
+// line, cell and value.
+void checkRealArray(const ArrayLines& where, std::size_t rows, std::size_t columns,
+                    const double* values, bool oneDimensional, const char* what, ValueRule rule,
+                    const int* ibound) {
+  const std::size_t total = rows * columns;
+  for (std::size_t i = 0; i < total; ++i) {
+    const double v = values[i];
+    const char* fault = nullptr;
+    if (!std::isfinite(v)) {
+      fault = "it is not a finite number";
+    } else if (ibound == nullptr || ibound[i] != 0) {
+      if (rule == ValueRule::NotNegative && v < 0.0) fault = "it must not be negative";
+      if (rule == ValueRule::Positive && !(v > 0.0)) fault = "it must be greater than 0";
+    }
+    if (fault == nullptr) continue;
+    std::string place;
+    if (where.constant) {
+      place = std::string(what) + " (CONSTANT)";
+    } else if (oneDimensional) {
+      place = std::string(what) + " value " + std::to_string(i + 1);
+    } else {
+      place = std::string(what) + " at row " + std::to_string(i / columns + 1) + ", column " +
+              std::to_string(i % columns + 1);
+    }
+    failAt(where.path, where.lineOf(i), place + " is " + numberText(v) + ": " + fault);
+  }
 }
 
-void readRealArray2D(PackageInput& input, int rows, int columns, double* values, const char* what) {
-  readArray(input, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns), values, false,
-            false, what);
+}  // namespace
+
+std::string numberText(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.7g", value);
+  return text;
+}
+
+void readRealArray1D(PackageInput& input, std::size_t count, double* values, const char* what,
+                     ValueRule rule) {
+  ArrayLines where;
+  readArray(input, 1, count, values, false, true, what, where);
+  checkRealArray(where, 1, count, values, true, what, rule, nullptr);
+}
+
+void readRealArray2D(PackageInput& input, int rows, int columns, double* values, const char* what,
+                     ValueRule rule, const int* ibound, ArrayLines* where) {
+  ArrayLines own;
+  ArrayLines& lines = where != nullptr ? *where : own;
+  const std::size_t nr = static_cast<std::size_t>(rows), nc = static_cast<std::size_t>(columns);
+  readArray(input, nr, nc, values, false, false, what, lines);
+  checkRealArray(lines, nr, nc, values, false, what, rule, ibound);
 }
 
 void readIntArray2D(PackageInput& input, int rows, int columns, int* values, const char* what) {
   std::vector<double> buffer(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+  ArrayLines where;
   readArray(input, static_cast<std::size_t>(rows), static_cast<std::size_t>(columns), buffer.data(),
-            true, false, what);
+            true, false, what, where);
   for (std::size_t i = 0; i < buffer.size(); ++i) {
     if (std::fabs(buffer[i]) > 2147483647.0) failLine(input, std::string("integer out of range in ") + what);
     values[i] = static_cast<int>(buffer[i]);
@@ -393,9 +447,10 @@ double tokenReal(PackageInput& input, TokenCursor& cursor, const char* what) {
   return v;
 }
 
-void readListRecords(PackageInput& input, int count, int valueCount, const std::vector<bool>& scaledValues,
+void readListRecords(PackageInput& input, int count, const std::vector<ListValue>& valueKinds,
                      const std::vector<std::string>& auxNames, int layers, int rows, int columns,
                      std::vector<ListRecord>& records) {
+  const int valueCount = static_cast<int>(valueKinds.size());
   records.clear();
   if (count <= 0) return;
   const char* what = "a list record";
@@ -497,10 +552,25 @@ void readListRecords(PackageInput& input, int count, int valueCount, const std::
                  std::to_string(rec.column) + ") is outside the grid");
     }
     for (std::size_t v = 0; v < rec.values.size(); ++v) {
-      if (v < scaledValues.size() && scaledValues[v]) {
-        rec.values[v] *= sfac;
-        if (auxScale >= 0) rec.values[v] *= rec.aux[static_cast<std::size_t>(auxScale)];
+      const ListValue& kind = valueKinds[v];
+      double& value = rec.values[v];
+      if (kind.scaled) {
+        value *= sfac;
+        if (auxScale >= 0) value *= rec.aux[static_cast<std::size_t>(auxScale)];
       }
+      const char* fault = !std::isfinite(value)                 ? "is not a finite number"
+                          : kind.notNegative && value < 0.0 ? "must not be negative"
+                                                                  : nullptr;
+      if (fault != nullptr) {
+        std::string text = std::string(kind.name) + " " + numberText(value);
+        if (kind.scaled && (sfac != 1.0 || auxScale >= 0)) text += " (after SFAC/AUXSFAC)";
+        failAt(source->path, rec.sourceLine, text + " " + fault);
+      }
+    }
+    for (std::size_t a = 0; a < rec.aux.size(); ++a) {
+      if (!std::isfinite(rec.aux[a]))
+        failAt(source->path, rec.sourceLine,
+               "auxiliary value " + auxNames[a] + " " + numberText(rec.aux[a]) + " is not a finite number");
     }
   }
 }

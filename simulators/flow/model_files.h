@@ -32,6 +32,10 @@ struct ModelFiles {
   // Input read through unit numbers goes on where the last read stopped.
   std::map<int, std::shared_ptr<TextFile>> openedData;
   std::map<int, std::shared_ptr<BinaryInput>> openedBinary;
+  // Input that runs but differs from what MODFLOW-2005 would do with it: the
+  // console and the listing show warnings, the listing alone shows notes.
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
 };
 
 // Reads the name file; throws InputError for an unknown type, a duplicate
@@ -55,10 +59,32 @@ void openPackage(ModelFiles& files, const NameEntry& entry, bool freeFormat, Pac
 
 [[noreturn]] void failLine(const PackageInput& input, const std::string& message);
 
-// Arrays; values are stored row by row, column fastest.
-void readRealArray1D(PackageInput& input, std::size_t count, double* values, const char* what);
-void readRealArray2D(PackageInput& input, int rows, int columns, double* values, const char* what);
+// What the values of a real array may be. Every real value must also be a
+// finite number (a multiplier can take a good value out of range).
+enum class ValueRule { Any, NotNegative, Positive };
+
+// Where each value of an array stands: file and line (the control record's
+// line for CONSTANT and binary arrays, whose lines stay empty).
+struct ArrayLines {
+  std::string path;
+  int controlLine = 0;
+  bool constant = false;
+  std::vector<int> lines;
+  int lineOf(std::size_t i) const { return lines.empty() ? controlLine : lines[i]; }
+};
+
+// Arrays; values are stored row by row, column fastest. A value that breaks
+// the rule is refused with its file, line, cell and value; with ibound given,
+// cells whose IBOUND is 0 are not held to the rule.
+void readRealArray1D(PackageInput& input, std::size_t count, double* values, const char* what,
+                     ValueRule rule = ValueRule::Any);
+void readRealArray2D(PackageInput& input, int rows, int columns, double* values, const char* what,
+                     ValueRule rule = ValueRule::Any, const int* ibound = nullptr,
+                     ArrayLines* where = nullptr);
 void readIntArray2D(PackageInput& input, int rows, int columns, int* values, const char* what);
+
+// A number as messages show it ("-5", "0.001", "inf").
+std::string numberText(double value);
 
 // Scalars of a header record: list-directed in free format, or 10-column
 // fields in fixed format, layout giving 'I' (I10) or 'R' (F10.0) per value.
@@ -83,11 +109,19 @@ struct ListRecord {
   int sourceLine = 0;
 };
 
-// Reads count list records with valueCount values each (after the optional
-// EXTERNAL/OPEN/CLOSE and SFAC lines); scaledValues marks (0-based) the values
-// that SFAC and an AUXSFAC aux multiply. Cells are checked against the grid.
-void readListRecords(PackageInput& input, int count, int valueCount,
-                     const std::vector<bool>& scaledValues, const std::vector<std::string>& auxNames,
-                     int layers, int rows, int columns, std::vector<ListRecord>& records);
+// One value of a list record after the cell: its name for messages, whether
+// SFAC and an AUXSFAC aux multiply it, and whether it must not be negative.
+struct ListValue {
+  const char* name = "";
+  bool scaled = false;
+  bool notNegative = false;
+};
+
+// Reads count list records with the given values each (after the optional
+// EXTERNAL/OPEN/CLOSE and SFAC lines). Cells are checked against the grid;
+// values and aux values must be finite numbers once scaled.
+void readListRecords(PackageInput& input, int count, const std::vector<ListValue>& valueKinds,
+                     const std::vector<std::string>& auxNames, int layers, int rows, int columns,
+                     std::vector<ListRecord>& records);
 
 }  // namespace tflow

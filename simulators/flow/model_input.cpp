@@ -54,20 +54,28 @@ void readDis(ModelFiles& files, DisData& dis) {
   }
   dis.delr.resize(static_cast<std::size_t>(dis.columns));
   dis.delc.resize(static_cast<std::size_t>(dis.rows));
-  readRealArray1D(input, dis.delr.size(), dis.delr.data(), "DELR");
-  for (double d : dis.delr)
-    if (!(d > 0.0)) failLine(input, "DELR must be positive");
-  readRealArray1D(input, dis.delc.size(), dis.delc.data(), "DELC");
-  for (double d : dis.delc)
-    if (!(d > 0.0)) failLine(input, "DELC must be positive");
+  readRealArray1D(input, dis.delr.size(), dis.delr.data(), "DELR", ValueRule::Positive);
+  readRealArray1D(input, dis.delc.size(), dis.delc.data(), "DELC", ValueRule::Positive);
   const std::size_t layerCells = dis.cellsPerLayer();
   dis.top.resize(layerCells);
   readRealArray2D(input, dis.rows, dis.columns, dis.top.data(), "TOP");
   dis.bottom.resize(dis.cells());
+  dis.bottomFile.clear();
+  dis.elevationFaults.clear();
+  ArrayLines where;
   for (int k = 0; k < dis.layers; ++k) {
     const std::string name = layerName("BOTM", k);
-    readRealArray2D(input, dis.rows, dis.columns, dis.bottom.data() + layerCells * static_cast<std::size_t>(k),
-                    name.c_str());
+    const std::size_t offset = layerCells * static_cast<std::size_t>(k);
+    readRealArray2D(input, dis.rows, dis.columns, dis.bottom.data() + offset, name.c_str(),
+                    ValueRule::Any, nullptr, &where);
+    // Whether a crossed cell matters depends on IBOUND and the layer type,
+    // read later; its line is kept until then.
+    dis.bottomFile.push_back(where.path);
+    for (std::size_t c = 0; c < layerCells; ++c) {
+      const std::size_t n = offset + c;
+      const double top = k == 0 ? dis.top[c] : dis.bottom[n - layerCells];
+      if (dis.bottom[n] >= top) dis.elevationFaults.push_back({n, where.lineOf(c)});
+    }
   }
   TokenCursor period{splitTokens(takeLine(input.text, "the stress period record")), 0};
   dis.periodLength = tokenReal(input, period, "PERLEN");
@@ -131,7 +139,11 @@ void readLpf(ModelFiles& files, const DisData& dis, const BasData& bas, bool det
     const std::string word = upperCase(header.tokens[header.next++]);
     if (word == "CONSTANTCV") lpf.constantCv = true;
     else if (word == "NOCVCORRECTION") lpf.noCvCorrection = true;
-    else if (word == "NOVFC") lpf.noVerticalFlowCorrection = true;
+    else if (word == "NOVFC") {
+      // As in MODFLOW-2005, NOVFC also drops the vertical conductance correction.
+      lpf.noVerticalFlowCorrection = true;
+      lpf.noCvCorrection = true;
+    }
     else if (word == "THICKSTRT") failLine(input, "the THICKSTRT option is not supported");
   }
   const int nlay = dis.layers;
@@ -153,23 +165,33 @@ void readLpf(ModelFiles& files, const DisData& dis, const BasData& bas, bool det
   lpf.hk.assign(dis.cells(), 0.0);
   lpf.hani.assign(dis.cells(), 1.0);
   lpf.vka.assign(dis.cells(), 0.0);
+  // Conductivities and their ratios cannot be negative in an active cell; 0
+  // closes a cell off and stays allowed.
   for (int k = 0; k < nlay; ++k) {
     const std::size_t offset = layerCells * static_cast<std::size_t>(k);
+    const int* ibound = bas.ibound.data() + offset;
     std::string name = layerName("HK", k);
-    readRealArray2D(input, dis.rows, dis.columns, lpf.hk.data() + offset, name.c_str());
+    readRealArray2D(input, dis.rows, dis.columns, lpf.hk.data() + offset, name.c_str(), ValueRule::NotNegative,
+                    ibound);
     if (lpf.chani[static_cast<std::size_t>(k)] <= 0.0) {
       name = layerName("HANI", k);
-      readRealArray2D(input, dis.rows, dis.columns, lpf.hani.data() + offset, name.c_str());
+      readRealArray2D(input, dis.rows, dis.columns, lpf.hani.data() + offset, name.c_str(),
+                      ValueRule::NotNegative, ibound);
     }
-    name = layerName("VKA", k);
-    readRealArray2D(input, dis.rows, dis.columns, lpf.vka.data() + offset, name.c_str());
+    name = layerName(lpf.vkaIsRatio[static_cast<std::size_t>(k)] != 0 ? "VKA (VANI)" : "VKA", k);
+    readRealArray2D(input, dis.rows, dis.columns, lpf.vka.data() + offset, name.c_str(), ValueRule::NotNegative,
+                    ibound);
   }
 }
 
 void readBcf(ModelFiles& files, const DisData& dis, const BasData& bas, bool detail, BcfData& bcf) {
   PackageInput input;
   openPackage(files, requireEntry(files, "BCF6"), bas.freeFormat, input);
-  skipCommentLines(input.text);
+  if (skipCommentLines(input.text) > 0) {
+    files.warnings.push_back("file " + input.text.path + ", line 1: the BCF6 file starts with '#' comment "
+                             "lines; they are skipped here, but MODFLOW-2005 does not read comments in "
+                             "BCF6 and would stop on this file");
+  }
   double item1[6] = {};
   readRecord(input, "IRIRII", item1, "the BCF6 header");
   bcf.budgetUnit = static_cast<int>(item1[0]);
@@ -196,9 +218,17 @@ void readBcf(ModelFiles& files, const DisData& dis, const BasData& bas, bool det
     if (con == 1 && k != 0) failLine(input, "LAYCON 1 is allowed only in layer 1");
     bcf.layerCon[static_cast<std::size_t>(k)] = con;
     bcf.averaging[static_cast<std::size_t>(k)] = avg;
+    // Layers that read a transmissivity have no conductivity to weight by
+    // thickness: as in MODFLOW-2005, codes 30 and 32 average like 20 and 22.
+    if (avg == 3 && (con == 0 || con == 2)) {
+      bcf.averaging[static_cast<std::size_t>(k)] = 2;
+      files.notes.push_back("layer " + std::to_string(k + 1) + ": Ltype " + std::to_string(code) +
+                            " reads a transmissivity; interblock transmissivity is its logarithmic "
+                            "mean (as Ltype " + std::to_string(20 + con) + ")");
+    }
   }
   bcf.trpy.resize(static_cast<std::size_t>(nlay));
-  readRealArray1D(input, bcf.trpy.size(), bcf.trpy.data(), "TRPY");
+  readRealArray1D(input, bcf.trpy.size(), bcf.trpy.data(), "TRPY", ValueRule::NotNegative);
   if (!detail) return;
   const std::size_t layerCells = dis.cellsPerLayer();
   bcf.tranOrHy.assign(dis.cells(), 0.0);
@@ -206,11 +236,14 @@ void readBcf(ModelFiles& files, const DisData& dis, const BasData& bas, bool det
   for (int k = 0; k < nlay; ++k) {
     const std::size_t offset = layerCells * static_cast<std::size_t>(k);
     const int con = bcf.layerCon[static_cast<std::size_t>(k)];
+    const int* ibound = bas.ibound.data() + offset;
     std::string name = layerName(con == 1 || con == 3 ? "HY" : "Tran", k);
-    readRealArray2D(input, dis.rows, dis.columns, bcf.tranOrHy.data() + offset, name.c_str());
+    readRealArray2D(input, dis.rows, dis.columns, bcf.tranOrHy.data() + offset, name.c_str(),
+                    ValueRule::NotNegative, ibound);
     if (k + 1 < nlay) {
       name = layerName("Vcont", k);
-      readRealArray2D(input, dis.rows, dis.columns, bcf.vcont.data() + offset, name.c_str());
+      readRealArray2D(input, dis.rows, dis.columns, bcf.vcont.data() + offset, name.c_str(),
+                      ValueRule::NotNegative, ibound);
     }
   }
 }

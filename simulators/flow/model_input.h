@@ -18,6 +18,14 @@ struct DisData {
   std::vector<double> delc;    // rows
   std::vector<double> top;     // rows x columns
   std::vector<double> bottom;  // layers x rows x columns
+  // Cells whose bottom is at or above their top, with the line of the bottom
+  // value; refused later where the cell is active and its elevations count.
+  struct ElevationFault {
+    std::size_t cell = 0;
+    int line = 0;
+  };
+  std::vector<ElevationFault> elevationFaults;
+  std::vector<std::string> bottomFile;  // layers: file that held BOTM
   double periodLength = 0.0;
   int steps = 1;
   double stepMultiplier = 1.0;

@@ -67,23 +67,21 @@ void readListPackage(ModelFiles& files, const char* type, const DisData& dis, bo
     failLine(input, "ITMP " + std::to_string(count) + " is larger than the maximum list length " +
                         std::to_string(maxActive));
   }
-  int values = 1;
-  std::vector<bool> scaled;
+  // Conductances are scaled by SFAC and cannot be negative.
+  std::vector<ListValue> values;
   if (std::strcmp(type, "WEL") == 0) {
-    values = 1;
-    scaled = {true};
-  } else if (std::strcmp(type, "GHB") == 0 || std::strcmp(type, "DRN") == 0) {
-    values = 2;
-    scaled = {false, true};
+    values = {{"well rate Q", true, false}};
+  } else if (std::strcmp(type, "GHB") == 0) {
+    values = {{"boundary head", false, false}, {"conductance", true, true}};
+  } else if (std::strcmp(type, "DRN") == 0) {
+    values = {{"drain elevation", false, false}, {"conductance", true, true}};
   } else if (std::strcmp(type, "RIV") == 0) {
-    values = 3;
-    scaled = {false, true, false};
+    values = {{"river stage", false, false}, {"conductance", true, true}, {"river bottom", false, false}};
   } else {
-    values = 2;
-    scaled = {true, true};
+    values = {{"start head", true, false}, {"end head", true, false}};
   }
   if (count > 0) {
-    readListRecords(input, count, values, scaled, package.auxNames, dis.layers, dis.rows, dis.columns,
+    readListRecords(input, count, values, package.auxNames, dis.layers, dis.rows, dis.columns,
                     package.records);
   }
 }

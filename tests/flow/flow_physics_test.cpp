@@ -407,8 +407,10 @@ void replaceText(const std::string& path, const std::string& from, const std::st
 
 // CV = 100 m2 / (0.5 x 20 m / 0.1) = 1, the lower half-cell dropped while the
 // convertible lower cell is below its top. With the perched-flow correction
-// Q = CV (30 - top 20) = 10 and the GHB (C 2, head 5) gives h2 = 10; without
-// it (NOVFC) Q = CV (30 - h2) = 2 (h2 - 5): h2 = 40/3.
+// Q = CV (30 - top 20) = 10 and the GHB (C 2, head 5) gives h2 = 10.
+// NOVFC drops both corrections: CV = 100 / (100 + 100) = 0.5 and, with the
+// GHB conductance raised to 4, Q = 0.5 (30 - h2) = 4 (h2 - 5): h2 = 70/9.
+// NOCVCORRECTION alone keeps the flow limit: Q = 0.5 (30 - 20) = 5, h2 = 6.25.
 struct PerchedCase {
   const char* name;
   void (*edit)(const std::string& dir);
@@ -437,8 +439,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, PerchedFlow,
                                                        [](const std::string& d) {
                                                          replaceText(d + "/perched.lpf", "50 -1.0E+30 0",
                                                                      "50 -1.0E+30 0 NOVFC");
+                                                         replaceText(d + "/perched.ghb", "5.0 2.0", "5.0 4.0");
                                                        },
-                                                       40.0 / 3.0, 50.0 / 3.0}),
+                                                       70.0 / 9.0, 100.0 / 9.0},
+                                           PerchedCase{"NoCvCorrection",
+                                                       [](const std::string& d) {
+                                                         replaceText(d + "/perched.lpf", "50 -1.0E+30 0",
+                                                                     "50 -1.0E+30 0 NOCVCORRECTION");
+                                                         replaceText(d + "/perched.ghb", "5.0 2.0", "5.0 4.0");
+                                                       },
+                                                       6.25, 5.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The Dupuit model under other interblock rules and under BCF6. Thickness-
@@ -511,5 +521,60 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// BCF6 layers that read a transmissivity (LAYCON 0 and 2) average it by its
+// logarithmic mean under averaging code 3. T = 100, 400, 1600 between heads
+// 10 and 0: C12 = 2 x 100 x (400 - 100) / ln 4 / 200 and C23 = 4 C12, so
+// h2 = 10 C12 / (C12 + C23) = 2 and the flow is 8 C12, whatever the
+// thicknesses of the cells.
+struct BcfAveragingCase {
+  const char* name;
+  void (*edit)(const std::string& dir);
+};
+
+class BcfTransmissivityAveraging : public ::testing::TestWithParam<BcfAveragingCase> {};
+
+TEST_P(BcfTransmissivityAveraging, TakesTheLogarithmicMeanOfTransmissivity) {
+  const ModelRun run = runModelCopy("bcfaverage", "bcfaverage.nam", GetParam().edit);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/bcfaverage.hds");
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_NEAR(h[0].values[1], 2.0, 1e-4);
+  const double c12 = 300.0 / std::log(4.0);
+  const auto cbc = readBudgetFile(run.dir + "/bcfaverage.cbc");
+  EXPECT_NEAR(findTerm(cbc, "FLOW RIGHT FACE ")->cells[0], 8.0 * c12, 1e-2);
+  EXPECT_NEAR(findTerm(cbc, "FLOW RIGHT FACE ")->cells[1], 8.0 * c12, 1e-2);
+  EXPECT_NE(readFileText(run.dir + "/bcfaverage.lst").find("logarithmic mean"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BcfTransmissivityAveraging,
+                         ::testing::Values(BcfAveragingCase{"Ltype30", nullptr},
+                                           BcfAveragingCase{"Ltype32",
+                                                            [](const std::string& d) {
+                                                              replaceText(d + "/bcfaverage.bcf", "\n30\n", "\n32\n");
+                                                            }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// MODFLOW-2005 reads no comment lines in BCF6: such a file runs here with a
+// warning on the console and in the listing, and without one otherwise.
+TEST(BcfCommentLines, WarnThatMf2005WouldStop) {
+  const ModelRun plain = runModelCopy("bcfaverage", "bcfaverage.nam");
+  ASSERT_EQ(plain.status, 0) << plain.console;
+  EXPECT_EQ(plain.console.find("WARNING"), std::string::npos) << plain.console;
+  const ModelRun commented = runModelCopy("bcfaverage", "bcfaverage.nam", [](const std::string& d) {
+    writeFileText(d + "/bcfaverage.bcf", "# aquifer\n" + readFileText(d + "/bcfaverage.bcf"));
+  });
+  ASSERT_EQ(commented.status, 0) << commented.console;
+  for (const std::string& text : {commented.console, readFileText(commented.dir + "/bcfaverage.lst")}) {
+    EXPECT_NE(text.find("WARNING"), std::string::npos) << text;
+    EXPECT_NE(text.find("bcfaverage.bcf, line 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("MODFLOW-2005"), std::string::npos) << text;
+  }
+  EXPECT_NEAR(readLayerFile(commented.dir + "/bcfaverage.hds")[0].values[1], 2.0, 1e-4);
+}
 
 }  // namespace

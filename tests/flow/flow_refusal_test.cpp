@@ -156,3 +156,157 @@ TEST(FlowInputVariants, BinaryArrayThroughExternalUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Physically impossible values: refused with file, line and value, in active
+// cells; a zero conductivity is how models close cells off and stays allowed.
+void replaceLine(const std::string& path, int lineNo, const std::string& text) {
+  const std::string all = readFileText(path);
+  std::string out;
+  std::size_t start = 0;
+  for (int n = 1; start < all.size(); ++n) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    out += n == lineNo ? text : all.substr(start, end - start);
+    out += '\n';
+    start = end + 1;
+  }
+  writeFileText(path, out);
+}
+
+struct ImpossibleCase {
+  const char* name;
+  const char* model;
+  void (*edit)(const std::string& dir);
+  const char* expected[3];  // file and line, what and value, why
+};
+
+const ImpossibleCase kImpossible[] = {
+    {"NegativeHkInInternalArray", "confined1d",
+     [](const std::string& d) {
+       // Row 2 of HK starts on line 12; 2.5 x -2 = -5 in column 3.
+       replaceLine(d + "/confined1d.lpf", 12,
+                   "    10.000    10.000    -2.000    10.000    10.000    10.000    10.000    10.000    10.000    10.000");
+     },
+     {"confined1d.lpf, line 12", "HK of layer 1 at row 2, column 3 is -5", "must not be negative"}},
+    {"NegativeHkOnTheSecondLineOfARow", "confined1d",
+     [](const std::string& d) {
+       replaceLine(d + "/confined1d.lpf", 16,
+                   "    10.000    10.000    10.000    10.000    10.000    10.000    10.000    10.000    10.000   -10.000");
+     },
+     {"confined1d.lpf, line 16", "HK of layer 1 at row 3, column 20 is -25", "must not be negative"}},
+    {"NegativeVkaConstant", "confined1d",
+     [](const std::string& d) { replaceIn(d + "/confined1d.lpf", "         0       2.5", "         0      -0.1"); },
+     {"confined1d.lpf, line 18", "VKA of layer 1 (CONSTANT) is -0.1", "must not be negative"}},
+    {"NegativeHaniArray", "hani",
+     [](const std::string& d) { replaceIn(d + "/hani.lpf", " 0.5 1.0 2.0", " 0.5-1.0 2.0"); },
+     {"hani.lpf, line 10", "HANI of layer 1 at row 1, column 2 is -1", "must not be negative"}},
+    {"ZeroColumnWidth", "confined1d",
+     [](const std::string& d) { replaceIn(d + "/confined1d.dis", "    100.00", "      0.00"); },
+     {"confined1d.dis, line 7", "DELR value 21 is 0", "must be greater than 0"}},
+    {"NegativeRowWidth", "confined1d",
+     [](const std::string& d) { replaceIn(d + "/confined1d.dis", "         0     100.0", "         0    -100.0"); },
+     {"confined1d.dis, line 8", "DELC (CONSTANT) is -100", "must be greater than 0"}},
+    {"BottomAtTheTop", "confined1d",
+     [](const std::string& d) { replaceIn(d + "/confined1d.dis", "         0     -40.0", "         0      10.0"); },
+     {"confined1d.dis, line 10", "BOTM of layer 1 at row 1, column 1 is 10, at or above the top",
+      "must lie below its top"}},
+    {"BottomAboveTheTopInOneCell", "bcfaverage",
+     [](const std::string& d) {
+       replaceIn(d + "/bcfaverage.bcf", "\n30\n", "\n33\n");
+       replaceIn(d + "/bcfaverage.dis", "-10.0 -10.0 -190.0", "-10.0 60.0 -190.0");
+     },
+     {"bcfaverage.dis, line 8", "BOTM of layer 1 at row 1, column 2 is 60", "(50, TOP)"}},
+    {"WellRateOverflowsUnderSfac", "confined1d",
+     [](const std::string& d) {
+       writeFileText(d + "/confined1d.wel", "         1        50\n         1\nSFAC 1.0E+300\n"
+                                            "         1         2         5   1.0E+10\n");
+     },
+     {"confined1d.wel, line 4", "well rate Q inf", "not a finite number"}},
+    {"NegativeGhbConductance", "confined1d",
+     [](const std::string& d) {
+       writeFileText(d + "/confined1d.nam", readFileText(d + "/confined1d.nam") + "GHB 14 c.ghb\n");
+       writeFileText(d + "/c.ghb", "         1         0\n         1\n         1         2         5      95.0      -3.0\n");
+     },
+     {"c.ghb, line 3", "conductance -3", "must not be negative"}},
+    {"RiverConductanceOverflowsUnderSfac", "confined1d",
+     [](const std::string& d) {
+       writeFileText(d + "/confined1d.nam", readFileText(d + "/confined1d.nam") + "RIV 14 c.riv\n");
+       writeFileText(d + "/c.riv", "# river\n         1         0\n         1\nSFAC 1.0E+200\n"
+                                   "         1         2         5      95.0  1.0E+200      90.0\n");
+     },
+     {"c.riv, line 5", "conductance inf", "not a finite number"}},
+    {"ArrayMultiplierOverflows", "confined1d",
+     [](const std::string& d) {
+       replaceIn(d + "/confined1d.bas", "        30       1.0(7F10.2)", "        30  1.0E+308(7F10.2)");
+     },
+     {"confined1d_strt.dat, line 1", "STRT of layer 1 at row 1, column 1 is inf", "not a finite number"}},
+    {"NegativeTransmissivity", "bcfaverage",
+     [](const std::string& d) { replaceIn(d + "/bcfaverage.bcf", "100.0 400.0 1600.0", "100.0 -400.0 1600.0"); },
+     {"bcfaverage.bcf, line 5", "Tran of layer 1 at row 1, column 2 is -400", "must not be negative"}},
+    {"NegativeTrpy", "bcfaverage",
+     [](const std::string& d) { replaceIn(d + "/bcfaverage.bcf", "CONSTANT 1.0", "CONSTANT -1.0"); },
+     {"bcfaverage.bcf, line 3", "TRPY (CONSTANT) is -1", "must not be negative"}},
+};
+
+class ImpossibleModel : public ::testing::TestWithParam<ImpossibleCase> {};
+
+TEST_P(ImpossibleModel, IsRefusedWithFileLineAndValue) {
+  const ImpossibleCase& c = GetParam();
+  const ModelRun run = runModelCopy(c.model, std::string(c.model) + ".nam", c.edit);
+  EXPECT_EQ(run.status, 1) << run.console;
+  EXPECT_NE(run.console.find("talvemod: ERROR: file "), std::string::npos) << run.console;
+  for (const char* text : c.expected) EXPECT_NE(run.console.find(text), std::string::npos) << text << "\n" << run.console;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImpossibleModel, ::testing::ValuesIn(kImpossible),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Values that only look impossible: zero conductivity closes cells off, and
+// inactive cells (IBOUND 0) and BCF6 LAYCON 0 layers may hold anything
+// finite. Each edit keeps the model's answer (h2 = 2) and runs.
+struct PossibleCase {
+  const char* name;
+  void (*edit)(const std::string& dir);
+};
+
+class PossibleModel : public ::testing::TestWithParam<PossibleCase> {};
+
+TEST_P(PossibleModel, RunsAndKeepsItsHeads) {
+  const ModelRun run = runModelCopy("bcfaverage", "bcfaverage.nam", GetParam().edit);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const auto h = readLayerFile(run.dir + "/bcfaverage.hds");
+  ASSERT_EQ(h.size(), 1u);
+  EXPECT_NEAR(h[0].values[1], 2.0, 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PossibleModel,
+    ::testing::Values(
+        // LAYCON 0 reads a transmissivity and uses no elevation.
+        PossibleCase{"CrossedElevationsInLaycon0",
+                     [](const std::string& d) { replaceIn(d + "/bcfaverage.dis", "-10.0 -10.0 -190.0", "60.0 60.0 60.0"); }},
+        // A fourth, inactive column with negative T and crossed elevations
+        // in a LAYCON 2 layer, whose active cells are held to both.
+        PossibleCase{"InactiveCellHoldsImpossibleValues",
+                     [](const std::string& d) {
+                       replaceIn(d + "/bcfaverage.dis", "1 1 3 1 4 2", "1 1 4 1 4 2");
+                       replaceIn(d + "/bcfaverage.dis", "-10.0 -10.0 -190.0", "-10.0 -10.0 -190.0 99.0");
+                       replaceIn(d + "/bcfaverage.bcf", "\n30\n", "\n32\n");
+                       replaceIn(d + "/bcfaverage.bcf", "100.0 400.0 1600.0", "100.0 400.0 1600.0 -5.0");
+                       replaceIn(d + "/bcfaverage.bas", "-1 1 -1", "-1 1 -1 0");
+                       replaceIn(d + "/bcfaverage.bas", "10.0 5.0 0.0", "10.0 5.0 0.0 0.0");
+                     }},
+        // A zero-transmissivity neighbour behind column 3 takes no part.
+        PossibleCase{"ZeroTransmissivityClosesACell",
+                     [](const std::string& d) {
+                       replaceIn(d + "/bcfaverage.dis", "1 1 3 1 4 2", "1 1 4 1 4 2");
+                       replaceIn(d + "/bcfaverage.dis", "-10.0 -10.0 -190.0", "-10.0 -10.0 -190.0 -10.0");
+                       replaceIn(d + "/bcfaverage.bcf", "100.0 400.0 1600.0", "100.0 400.0 1600.0 0.0");
+                       replaceIn(d + "/bcfaverage.bas", "-1 1 -1", "-1 1 -1 1");
+                       replaceIn(d + "/bcfaverage.bas", "10.0 5.0 0.0", "10.0 5.0 0.0 7.0");
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -141,7 +141,7 @@ def mound():
     write(m, m + ".bas", ["# recharge mound", "FREE", "CONSTANT 0", "INTERNAL 1 (FREE) -1", ib, "-999.0",
                           "CONSTANT 0.0", "CONSTANT 0.0"])
     # Ltype 00 for both layers; Tran 200 in layer 2
-    write(m, m + ".bcf", ["# BCF6", "50 -1.0E+30 0 1.0 1 0", "0 0", "CONSTANT 1.0", "CONSTANT 100.0",
+    write(m, m + ".bcf", ["50 -1.0E+30 0 1.0 1 0", "0 0", "CONSTANT 1.0", "CONSTANT 100.0",
                           "CONSTANT 0.01", "CONSTANT 200.0"])
     write(m, m + ".rch", ["# RCH", "3 50", "1", "CONSTANT 0.001"])
     pcg(m)
@@ -274,7 +274,27 @@ def perched():
     write(m, m + ".oc", oc(51, 52))
 
 
+# 11. BCF6 averaging code 3 on a layer that reads transmissivity (Ltype 30):
+# one row of three 100 m cells, T = 100, 400 and 1600 m2/d, constant heads 10
+# (column 1) and 0 (column 3). Logarithmic means of T give C23 = 4 C12, so
+# h2 = 2 whatever the elevations; the thicknesses (60, 60, 240 m) would move
+# it if T were weighted by thickness.
+def bcfaverage():
+    m = "bcfaverage"
+    name_file(m, standard_entries(m, [("BCF6", 12, m + ".bcf")]))
+    write(m, m + ".dis", ["# 1 layer, 1 row, 3 columns of 100 m", "1 1 3 1 4 2", "0", "CONSTANT 100.0",
+                          "CONSTANT 100.0", "CONSTANT 50.0", "INTERNAL 1.0 (FREE) -1", "-10.0 -10.0 -190.0",
+                          "1.0 1 1.0 SS"])
+    write(m, m + ".bas", ["# bcfaverage", "FREE", "INTERNAL 1 (FREE) -1", "-1 1 -1", "-999.0",
+                          "INTERNAL 1.0 (FREE) -1", "10.0 5.0 0.0"])
+    write(m, m + ".bcf", ["50 -1.0E+30 0 1.0 1 0", "30", "CONSTANT 1.0", "INTERNAL 1.0 (FREE) -1",
+                          "100.0 400.0 1600.0"])
+    pcg(m)
+    write(m, m + ".oc", oc(51, 52))
+
+
 if __name__ == "__main__":
+    bcfaverage()
     perched()
     drycells()
     confined1d()
