@@ -1,5 +1,7 @@
 #include "targets/control_file.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -112,6 +114,14 @@ bool allocateTable(std::vector<T>& table, int count) {
 }
 
 std::optional<int> checkAscending(const std::vector<double>& coords, int count, const char* what) {
+  for (int k = 0; k < count; ++k) {
+    const double here = coords[static_cast<std::size_t>(k)];
+    if (!std::isfinite(here)) {
+      std::printf("\n ** ERROR ** %s coordinate %d in keldoran.dat is not a finite number (%f)", what,
+                  k + 1, here);
+      return 1;
+    }
+  }
   for (int k = 1; k < count; ++k) {
     const double before = coords[static_cast<std::size_t>(k - 1)];
     const double here = coords[static_cast<std::size_t>(k)];
@@ -122,6 +132,45 @@ std::optional<int> checkAscending(const std::vector<double>& coords, int count, 
           what, k + 1, here, before);
       return 1;
     }
+  }
+  return std::nullopt;
+}
+
+// A target's place can only be wrong when x or y is not a finite number or
+// its layer (or the second layer of a head difference) is not in the grid:
+// such a target would silently get 0. what names it, e.g. "Head target 3".
+std::optional<int> checkTargetPlace(const TargetSettings& settings, const std::string& what, double x,
+                                    double y, int layer, int isDifference, int secondLayer) {
+  const double coordinates[2] = {x, y};
+  for (int c = 0; c < 2; ++c) {
+    if (!std::isfinite(coordinates[c])) {
+      std::printf("\n ** ERROR ** %s in keldoran.dat: its %c coordinate (%f) is not a finite number",
+                  what.c_str(), c == 0 ? 'x' : 'y', coordinates[c]);
+      return 1;
+    }
+  }
+  if (layer < 1 || layer > settings.layers) {
+    std::printf("\n ** ERROR ** %s in keldoran.dat lies in layer %d; layers are numbered 1 to %d",
+                what.c_str(), layer, settings.layers);
+    return 1;
+  }
+  if (isDifference != 0 && (secondLayer < 1 || secondLayer > settings.layers)) {
+    std::printf(
+        "\n ** ERROR ** %s in keldoran.dat takes its head difference from layer %d; layers are "
+        "numbered 1 to %d",
+        what.c_str(), secondLayer, settings.layers);
+    return 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> checkTargetPlaces(const TargetSettings& settings, const char* kind,
+                                     const std::vector<Target>& targets) {
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const Target& t = targets[k];
+    const std::string what = std::string(kind) + " target " + std::to_string(k + 1);
+    if (auto stop = checkTargetPlace(settings, what, t.x, t.y, t.layer, t.isDifference, t.secondLayer))
+      return stop;
   }
   return std::nullopt;
 }
@@ -162,6 +211,12 @@ std::optional<int> readTransientTargets(std::FILE* f, const TargetSettings& sett
     if (differences) {
       isDifference = readInt(f);
       secondLayer = readInt(f);
+    }
+    if (count > 0) {
+      std::string what = kind;
+      what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+      what += " target location " + std::to_string(location);
+      if (auto stop = checkTargetPlace(settings, what, x, y, layer, isDifference, secondLayer)) return stop;
     }
     if (count > 0 && static_cast<std::size_t>(count) > targets.size() - next) {
       std::printf(
@@ -279,6 +334,7 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
       }
     } else {
       readSteadyTargets(control, settings, settings.hasDifferences, heads.targets);
+      if (auto stop = checkTargetPlaces(settings, "Head", heads.targets)) return stop;
     }
   }
 
@@ -338,7 +394,7 @@ std::optional<int> readDrawdownBlock(std::FILE* control, const TargetSettings& s
   }
   if (settings.steadyState != 0) {
     readSteadyTargets(control, settings, false, drawdowns.targets);
-    return std::nullopt;
+    return checkTargetPlaces(settings, "Drawdown", drawdowns.targets);
   }
   if (!fitsInMemory(tableBytes(settings.drawdownCount, settings.savedTimes, 2))) {
     return allocationError("\n\n ***** Memory Allocation error for Targets 5");
@@ -420,6 +476,7 @@ std::optional<int> readConcentrationBlock(std::FILE* control, TargetSettings& se
     target.time = readReal(control);
     target.observed = readReal(control);
   }
+  if (auto stop = checkTargetPlaces(settings, "Concentration", concentrations.targets)) return stop;
   if (!allocateTimes(concentrations.timesStore, concentrations.targets,
                      settings.concentrationTimes)) {
     return allocationError("\n\n ***** Memory Allocation error for Targets 7");

@@ -185,6 +185,36 @@ TEST(KeldoranFailures, InputOutsideTheLimits) {
        controlWith("1 1 0\n0.0 0.0 1 1.0", "2000000000 1 0\n0.0 0.0 1 1.0"),
        "\n\n ***** Memory Allocation error for Targets 7", 1,
        kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
+      {"column coordinate overflows", controlWith("0 10 20 40\n", "0 10 20 1e999\n"),
+       "\n ** ERROR ** Column coordinate 4 in keldoran.dat is not a finite number (inf)", 1,
+       std::nullopt},
+      {"row coordinate overflows", controlWith("0 5 15\n", "-1e999 5 15\n"),
+       "\n ** ERROR ** Row coordinate 1 in keldoran.dat is not a finite number (-inf)", 1,
+       std::nullopt},
+      {"head target x overflows", controlWith("H2    10.0 0.0 1", "H2    1e999 0.0 1"),
+       "\n ** ERROR ** Head target 2 in keldoran.dat: its x coordinate (inf) is not a finite number",
+       1, std::nullopt},
+      {"head target below the last layer", controlWith("H3    0.0 5.0 1", "H3    0.0 5.0 2"),
+       "\n ** ERROR ** Head target 3 in keldoran.dat lies in layer 2; layers are numbered 1 to 1", 1,
+       std::nullopt},
+      {"head difference from a layer outside the grid",
+       [](const TempDir& dir) {
+         std::string text = replaced(kControl, "keldoran v2 failures", "keldoran v2.1 failures");
+         text = replaced(text, "H1    0.0 0.0 1 0.0 -1.0", "H1    0.0 0.0 1 0.0 -1.0 1 0");
+         text = replaced(text, "H2    10.0 0.0 1 0.0 -2.0", "H2    10.0 0.0 1 0.0 -2.0 0 0");
+         text = replaced(text, "H3    0.0 5.0 1 0.0 -3.0", "H3    0.0 5.0 1 0.0 -3.0 0 0");
+         writeFileText(dir.file("keldoran.dat"), text);
+       },
+       "\n ** ERROR ** Head target 1 in keldoran.dat takes its head difference from layer 0; layers "
+       "are numbered 1 to 1",
+       1, std::nullopt},
+      {"drawdown target in layer 0", controlWith("DD1   0.0 0.0 1 0.0", "DD1   0.0 0.0 0 0.0"),
+       "\n ** ERROR ** Drawdown target 1 in keldoran.dat lies in layer 0; layers are numbered 1 to 1",
+       1, kHeadLines + kGradientLine},
+      {"concentration target y overflows", controlWith("0.0 0.0 1 1.0 0.0\nconc", "0.0 -1e999 1 1.0 0.0\nconc"),
+       "\n ** ERROR ** Concentration target 1 in keldoran.dat: its y coordinate (-inf) is not a "
+       "finite number",
+       1, kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
       {"budget cell outside the grid", controlWith("1 1\n1 1 1\nflow", "1 1\n1 5 1\nflow"),
        "\n ** ERROR ** Budget target 1: cell 1 (row 1, column 5, layer 1) lies outside the grid: "
        "rows 1 to 3, columns 1 to 4, layers 1 to 1",
@@ -232,6 +262,20 @@ TEST(KeldoranFailures, TransientObservationCounts) {
                          "\n-888.0\n3\nheads", "\n-888.0\n200000000\nheads"),
                 "0\n0\n0\n1\n1\n", "0\n0\n0\n2000\n1\n"),
        "\n\n ***** Memory Allocation error for Targets 5", 1,
+       "ZR Processing Complete\n"
+       " A      Computed Value= 110.000000\n"
+       " B      Computed Value= 120.000000\n"
+       " C      Computed Value= 110.000000\n"},
+      {"location in a layer outside the grid",
+       transientControl(replaced(locations, "0.0 0.0 1 1\n", "0.0 0.0 3 1\n"), 3, ""),
+       "\n ** ERROR ** Head target location 2 in keldoran.dat lies in layer 3; layers are numbered "
+       "1 to 1",
+       1, std::nullopt},
+      {"drawdown location y overflows",
+       transientControl(locations, 3, "1\ndd.ddn\nonly\n0.0 1e999 1 1\nD1    1.0 0.0\n"),
+       "\n ** ERROR ** Drawdown target location 1 in keldoran.dat: its y coordinate (inf) is not a "
+       "finite number",
+       1,
        "ZR Processing Complete\n"
        " A      Computed Value= 110.000000\n"
        " B      Computed Value= 120.000000\n"
