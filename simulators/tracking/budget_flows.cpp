@@ -1,11 +1,13 @@
 // Face flows and sink/source terms of the last saved step of a budget file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "common/binary_io.h"
 #include "common/budget_file.h"
 #include "common/file_handle.h"
+#include "simulators/tracking/tracking_control.h"
 #include "simulators/tracking/tracking_model.h"
 
 namespace {
@@ -23,19 +25,19 @@ std::string trimmedUpper(const char* text) {
   return out.substr(first, last - first + 1);
 }
 
-TermKind classify(const std::string& name) {
+TermKind classify(const std::string& name, const std::vector<std::string>& topFaceTerms) {
   if (name == "FLOW RIGHT FACE") return TermKind::FlowRight;
   if (name == "FLOW FRONT FACE") return TermKind::FlowFront;
   if (name == "FLOW LOWER FACE") return TermKind::FlowLower;
   if (name == "CONSTANT HEAD") return TermKind::ConstantHead;
   // Water taken into storage balances the cell but is no place where particles end.
   if (name == "STORAGE") return TermKind::Storage;
-  // Areal and river-bed exchanges enter or leave through the top of the cell.
-  if (name == "RECHARGE" || name == "DRAINS" || name == "RIVER LEAKAGE" ||
-      name == "HEAD DEP BOUNDS") {
+  // Areal and river-bed exchanges enter or leave through the top of the cell,
+  // where that is a boundary.
+  if (std::find(topFaceTerms.begin(), topFaceTerms.end(), name) != topFaceTerms.end()) {
     return TermKind::TopBoundary;
   }
-  return TermKind::Internal;  // wells, storage, anything else: spread through the cell
+  return TermKind::Internal;  // wells, anything else: spread through the cell
 }
 
 struct BudgetStep {
@@ -47,6 +49,7 @@ struct BudgetStep {
   bool haveLower = false;
   std::vector<double> savedTerms;     // sum of all saved terms (+ into the aquifer)
   std::vector<double> termMagnitude;  // sum of |term|, for the balance tolerance
+  std::vector<double> bookedTerms;    // sum of the terms placed somewhere; must equal savedTerms
   std::vector<float> constantHead;
   std::vector<std::uint8_t> constantHeadListed;
 };
@@ -54,6 +57,7 @@ struct BudgetStep {
 void resetStep(BudgetStep& step, TrackingModel& model) {
   std::fill(step.savedTerms.begin(), step.savedTerms.end(), 0.0);
   std::fill(step.termMagnitude.begin(), step.termMagnitude.end(), 0.0);
+  std::fill(step.bookedTerms.begin(), step.bookedTerms.end(), 0.0);
   std::fill(step.constantHead.begin(), step.constantHead.end(), 0.0f);
   std::fill(step.constantHeadListed.begin(), step.constantHeadListed.end(), 0);
   std::fill(model.flowRight.begin(), model.flowRight.end(), 0.0f);
@@ -71,6 +75,9 @@ bool topFaceIsBoundary(const TrackingModel& model, std::int64_t c) {
   return (model.flags[static_cast<std::size_t>(c - perLayer)] & kCellActive) == 0;
 }
 
+// Books every value of a term: on the top face where the term belongs there
+// and that face is a boundary, otherwise as an internal source or sink of its
+// cell. Each booking adds the value to bookedTerms as well.
 void addTerm(TermKind kind, const std::vector<float>& values, BudgetStep& step,
              TrackingModel& model) {
   const std::size_t n = values.size();
@@ -82,11 +89,17 @@ void addTerm(TermKind kind, const std::vector<float>& values, BudgetStep& step,
     if (kind == TermKind::ConstantHead) {
       step.constantHead[c] += v;
       step.constantHeadListed[c] = 1;
+      step.bookedTerms[c] += v;
+    } else if (kind == TermKind::Storage) {
+      step.bookedTerms[c] += v;
     } else if (kind == TermKind::TopBoundary &&
                topFaceIsBoundary(model, static_cast<std::int64_t>(c))) {
       model.topInflow[c] += v;
-    } else if (kind == TermKind::Internal && v < 0.0f) {
-      model.internalSink[c] += v;
+      step.bookedTerms[c] += v;
+    } else if (kind == TermKind::TopBoundary || kind == TermKind::Internal) {
+      // A source needs no place of its own: its water leaves through the faces.
+      if (v < 0.0f) model.internalSink[c] += v;
+      step.bookedTerms[c] += v;
     }
   }
 }
@@ -159,8 +172,40 @@ std::string describeStep(const BudgetHeader& header) {
 
 }  // namespace
 
+bool checkTermsBooked(const TrackingModel& model, const std::vector<double>& saved,
+                      const std::vector<double>& booked, const std::string& term,
+                      std::string& error) {
+  const std::size_t n = static_cast<std::size_t>(model.cellCount());
+  if (saved.size() != n || booked.size() != n) {
+    error = "program error in mptalve.exe: budget ledger of the wrong size for term '" + term + "'";
+    return false;
+  }
+  const std::size_t perLayer = static_cast<std::size_t>(model.rows) * model.columns;
+  for (std::size_t c = 0; c < n; ++c) {
+    // Both sums add the same values in the same order, so they match exactly.
+    if (saved[c] == booked[c] || (model.flags[c] & kCellActive) == 0) continue;
+    const std::size_t layer = c / perLayer;
+    const std::size_t row = (c % perLayer) / static_cast<std::size_t>(model.columns);
+    const std::size_t column = c % static_cast<std::size_t>(model.columns);
+    char flow[64];
+    std::snprintf(flow, sizeof flow, "%.6g", saved[c] - booked[c]);
+    error = "program error in mptalve.exe: a flow of " + std::string(flow) + " of budget term '" +
+            term + "' in layer " + std::to_string(layer + 1) + ", row " + std::to_string(row + 1) +
+            ", column " + std::to_string(column + 1) +
+            " was placed neither on a face nor as a source or sink; please report this";
+    return false;
+  }
+  return true;
+}
+
 bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
                          TrackingModel& model, std::string& error) {
+  return readBudgetIntoModel(budgetPath, sinkTolerance, kDefaultTopFaceTerms, model, error);
+}
+
+bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
+                         const std::vector<std::string>& topFaceTerms, TrackingModel& model,
+                         std::string& error) {
   FileHandle file(budgetPath.c_str(), "rb");
   if (!file) {
     error = "cannot open budget file " + budgetPath;
@@ -170,6 +215,7 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
   BudgetStep step;
   step.savedTerms.assign(n, 0.0);
   step.termMagnitude.assign(n, 0.0);
+  step.bookedTerms.assign(n, 0.0);
   step.constantHead.assign(n, 0.0f);
   step.constantHeadListed.assign(n, 0);
   resetStep(step, model);
@@ -222,7 +268,7 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
       return false;
     }
     ++records;
-    const TermKind kind = classify(name);
+    const TermKind kind = classify(name, topFaceTerms);
     switch (kind) {
       case TermKind::FlowRight:
         std::copy(values.begin(), values.end(), model.flowRight.begin());
@@ -238,6 +284,7 @@ bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
         break;
       default:
         addTerm(kind, values, step, model);
+        if (!checkTermsBooked(model, step.savedTerms, step.bookedTerms, name, error)) return false;
         break;
     }
   }

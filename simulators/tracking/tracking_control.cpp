@@ -162,28 +162,88 @@ bool parseParticleLine(Parser& p, const ControlLine& line, ParticleStart& start)
   return true;
 }
 
+// A token that reads as a number but not a finite one (nan, inf, 1e999).
+bool isNonFiniteNumber(const std::string& token) {
+  std::string text = token;
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'E';
+  }
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && (errno == ERANGE || !std::isfinite(value));
+}
+
 bool parsePorosity(Parser& p, const ControlLine& keywordLine, TrackingControl& control) {
   // Values on the keyword line and on any following lines until the next keyword.
   auto take = [&](const ControlLine& line, std::size_t first) {
     for (std::size_t t = first; t < line.tokens.size(); ++t) {
+      const std::string& token = line.tokens[t];
       double value = 0.0;
-      if (!parseReal(line.tokens[t], value)) {
-        return p.fail(line.number, "'" + line.tokens[t] + "' is not a porosity");
+      if (!parseReal(token, value)) {
+        if (isNonFiniteNumber(token)) {
+          return p.fail(line.number, "porosity " + token + " is not a finite number");
+        }
+        return p.fail(line.number, "'" + token + "' is not a porosity");
       }
+      // A porosity of 0 would give infinite velocities, above 1 more pore space than rock.
       if (!(value > 0.0 && value <= 1.0)) {
-        return p.fail(line.number, "porosity must be above 0 and at most 1");
+        return p.fail(line.number, "porosity must be above 0 and at most 1, not " + token);
       }
       control.porosity.push_back(value);
     }
     return true;
   };
   if (!take(keywordLine, 1)) return false;
-  while (p.peekNumbers()) {
+  // A line led by nan or inf still belongs to the values, to be refused as such.
+  while (p.peekNumbers() || (p.peek() && isNonFiniteNumber(p.line.tokens[0]))) {
     if (!take(p.line, 0)) return false;
     p.consume();
   }
   if (p.failed) return false;
   if (control.porosity.empty()) return p.fail(keywordLine.number, "POROSITY needs at least one value");
+  return true;
+}
+
+// Budget labels that may be placed on the top face: the stress terms of
+// MODFLOW-2005's packages. Face flows, constant heads and storage are booked
+// by their own rules.
+constexpr const char* kStressTerms[] = {
+    "RECHARGE",       "DRAINS",         "RIVER LEAKAGE", "HEAD DEP BOUNDS",
+    "WELLS",          "ET",             "ET SEGMENTS",   "STREAM LEAKAGE",
+    "LAKE SEEPAGE",   "SPECIFIED FLOWS", "DRAINS (DRT)", "MNW2"};
+constexpr const char* kOwnRuleTerms[] = {"FLOW RIGHT FACE", "FLOW FRONT FACE", "FLOW LOWER FACE",
+                                         "CONSTANT HEAD", "STORAGE"};
+
+bool parseTopFace(Parser& p, const ControlLine& line, TrackingControl& control) {
+  control.topFaceTerms.clear();
+  if (line.tokens.size() == 2 && upper(line.tokens[1]) == "NONE") return true;
+  if (line.tokens.size() < 2) {
+    return p.fail(line.number,
+                  "TOPFACE needs budget term names (in quotes when they hold blanks) or NONE");
+  }
+  for (std::size_t t = 1; t < line.tokens.size(); ++t) {
+    const std::string name = upper(line.tokens[t]);
+    for (const char* own : kOwnRuleTerms) {
+      if (name == own) {
+        return p.fail(line.number, "'" + line.tokens[t] +
+                                       "' cannot be placed on the top face; TOPFACE takes stress "
+                                       "terms such as RECHARGE or DRAINS");
+      }
+    }
+    bool known = false;
+    for (const char* term : kStressTerms) known = known || name == term;
+    if (!known) {
+      std::string list;
+      for (const char* term : kStressTerms) list += std::string(list.empty() ? "" : ", ") + term;
+      return p.fail(line.number, "unknown budget term '" + line.tokens[t] +
+                                     "' in TOPFACE (names with blanks go in quotes); known terms: " + list);
+    }
+    if (std::find(control.topFaceTerms.begin(), control.topFaceTerms.end(), name) ==
+        control.topFaceTerms.end()) {
+      control.topFaceTerms.push_back(name);
+    }
+  }
   return true;
 }
 
@@ -215,6 +275,7 @@ bool parseParticles(Parser& p, const ControlLine& keywordLine, TrackingControl& 
 bool parseLines(Parser& p, TrackingControl& control) {
   bool sawPorosity = false;
   bool sawParticles = false;
+  bool sawTopFace = false;
   bool sawKeyword = false;
   while (p.peek()) {
     sawKeyword = true;
@@ -264,6 +325,10 @@ bool parseLines(Parser& p, TrackingControl& control) {
           control.sinkTolerance >= 1.0) {
         return p.fail(line.number, "SINKTOLERANCE must be at least 0 and below 1");
       }
+    } else if (key == "TOPFACE") {
+      if (sawTopFace) return p.fail(line.number, "TOPFACE given twice");
+      sawTopFace = true;
+      if (!parseTopFace(p, line, control)) return false;
     } else if (key == "PARTICLES") {
       if (sawParticles) return p.fail(line.number, "PARTICLES given twice");
       sawParticles = true;

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// Budget terms that enter or leave through the top face of their cell unless
+// the control file names others (TOPFACE).
+inline const std::vector<std::string> kDefaultTopFaceTerms = {"RECHARGE", "DRAINS", "RIVER LEAKAGE",
+                                                              "HEAD DEP BOUNDS"};
+
 enum class WeakSinkRule { Stop, Pass };
 
 struct ParticleStart {
@@ -24,6 +29,7 @@ struct TrackingControl {
   WeakSinkRule weakSinks = WeakSinkRule::Stop;
   double maxTime = 0.0;                 // <= 0: no limit
   double sinkTolerance = 1.0e-2;        // share of a cell's throughflow
+  std::vector<std::string> topFaceTerms = kDefaultTopFaceTerms;  // budget labels, trimmed, upper case
   std::vector<ParticleStart> particles;
 };
 

@@ -58,8 +58,24 @@ bool buildTrackingGrid(const ModelGeometry& geometry, const std::vector<float>& 
 // placed on top faces and internal sinks. A cell whose saved terms do not
 // balance its face flows gets the missing term as an internal source or sink
 // when it exceeds sinkTolerance times the cell's throughflow.
+// topFaceTerms: trimmed upper-case labels of the terms that enter or leave
+// through the top face where it is a boundary (layer 1, or an inactive or dry
+// cell above); elsewhere, and for every other term, they are internal. The
+// form without them takes RECHARGE, DRAINS, RIVER LEAKAGE and HEAD DEP BOUNDS.
+bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
+                         const std::vector<std::string>& topFaceTerms, TrackingModel& model,
+                         std::string& error);
 bool readBudgetIntoModel(const std::string& budgetPath, double sinkTolerance,
                          TrackingModel& model, std::string& error);
+
+// saved and booked hold, per cell, the sum of the budget terms read so far and
+// the sum of those placed on a face, as constant head or storage, or as an
+// internal source or sink. Any active cell where they differ is a fault of
+// the tracker: the message names the term and the cell instead of tracking
+// through a field that has silently lost a flow.
+bool checkTermsBooked(const TrackingModel& model, const std::vector<double>& saved,
+                      const std::vector<double>& booked, const std::string& term,
+                      std::string& error);
 
 // Reads the last saved heads of every layer (layers x rows x columns). Layers
 // that are not in the file hold NaN.

@@ -69,7 +69,8 @@ bool loadGrid(const TrackingControl& control, const std::string& controlPath, Tr
 bool loadTrackingModel(const TrackingControl& control, const std::string& controlPath,
                        TrackingModel& model, std::string& error) {
   return loadGrid(control, controlPath, model, error) &&
-         readBudgetIntoModel(control.budgetFile, control.sinkTolerance, model, error);
+         readBudgetIntoModel(control.budgetFile, control.sinkTolerance, control.topFaceTerms, model,
+                             error);
 }
 
 namespace {
