@@ -24,6 +24,12 @@ inline TalverinRun runTalverin(const std::string& controlText,
   char pattern[] = "/tmp/talverin_setup_XXXXXX";
   const fs::path dir = mkdtemp(pattern);
   if (!controlName.empty()) writeFileText(dir / controlName, controlText);
+  // Model programs that leave no output: a control file that passes set-up
+  // starts the search, whose first trial then stops on the missing endpoint.
+  for (const char* program : {"talvemod.exe", "mptalve.exe"}) {
+    writeFileText(dir / program, "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir / program, fs::perms::owner_all);
+  }
   const std::string command =
       "cd '" + dir.string() + "' && '" TALVE_BIN_DIR "/talverin' > console.txt";
   const int status = std::system(command.c_str());
@@ -38,6 +44,16 @@ inline TalverinRun runTalverin(const std::string& controlText,
 }
 
 // The boxed banner in code page 437 bytes, as each line starts: newline, blank.
+// The search's first report line, which follows the set-up echo.
+inline constexpr char kSearchStart[] = "\n\n=====================================================\n";
+
+// text begins with prefix; what follows is nothing or the search's start.
+inline bool isSetupThenSearch(const std::string& text, const std::string& prefix) {
+  if (text.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = text.substr(prefix.size());
+  return rest.empty() || rest.rfind(kSearchStart, 0) == 0;
+}
+
 inline std::string bannerLines() {
   const std::string bars(41, '\xCD');
   return "\n \xC9" + bars + "\xBB" + "\n \xBA        TALVERIN --- Version 2.5         \xBA" +

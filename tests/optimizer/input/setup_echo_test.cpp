@@ -329,9 +329,11 @@ TEST_P(SetupEcho, ReportAndConsoleByteForByte) {
   const EchoCase& c = GetParam();
   const TalverinRun run = runTalverin(c.control);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.console, c.console);
-  EXPECT_EQ(run.report, c.report);
-  EXPECT_EQ(run.summary, "");
+  // Set-up's text byte for byte; the search that follows stops at its first
+  // trial, since the model programs of the run leave no endpoint file.
+  EXPECT_EQ(run.console.substr(0, c.console.size()), c.console);
+  EXPECT_TRUE(isSetupThenSearch(run.report, c.report)) << run.report;
+  EXPECT_TRUE(run.summary.empty() || run.summary.rfind("\n\n<<<< Iteration: 1 >>>>\n", 0) == 0);
   EXPECT_TRUE(run.debugCreated);
 }
 
@@ -357,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SetupControlFileName, LowerCaseNameIsTheFallback) {
   const TalverinRun run = runTalverin(kLevel21Control, "talverin.dat");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.report, kLevel21Report);
+  EXPECT_TRUE(isSetupThenSearch(run.report, kLevel21Report)) << run.report;
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ Pieces with(std::string Pieces::*field, const std::string& text) {
   return p;
 }
 
+// A Mode 2 file on a 4 x 4 grid of one layer: the legal-site codes take the
+// given wells' place and there is no injection block.
+Pieces mode2(const std::string& spacing, const std::string& patterns) {
+  Pieces p;
+  p.settings = " 2 5 2 0 1.5 25.0 0 0 90.0 0 1 0 0\n";
+  p.grid = " 4 4 1 -999.0\n";
+  p.spacing = spacing;
+  p.wells = patterns;
+  p.given = " 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n";
+  p.injection = "";
+  return p;
+}
+
 class SetupRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(SetupRefusal, MessageAndExitStatus) {
@@ -51,8 +64,16 @@ TEST_P(SetupRefusal, MessageAndExitStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetupRefusal,
     ::testing::Values(
+        // Set-up passes and the search starts; its first trial finds no endpoint.
         RefusalCase{"valid_file_passes", Pieces{}, 0,
-                    "\n\n Number of drawdown constraint locations....0"},
+                    "\n ** ERROR ** Unable to Open Endpoint file"},
+        RefusalCase{"no_rate_runs", with(&Pieces::settings, " 1 0 2 0 50.0 25.0 0 0 90.0 0 1 0 0\n"),
+                    1, "\n ** ERROR ** Maximum number of runs to increase the flow rate (0) must be "
+                       "at least 1"},
+        RefusalCase{"negative_rate_runs",
+                    with(&Pieces::settings, " 1 -3 2 0 50.0 25.0 0 0 90.0 0 1 0 0\n"), 1,
+                    "\n ** ERROR ** Maximum number of runs to increase the flow rate (-3) must be "
+                    "at least 1"},
         RefusalCase{"upper_case_name_is_not_valid", with(&Pieces::header, "TALVERIN 2.6\n"), 0,
                     bannerLines() + "\n ** ERROR ** Not a valid Talverin data file"},
         RefusalCase{"mode_3", with(&Pieces::settings, " 3 5 2 0 50.0 25.0 0 0 90.0 0 1 0 0\n"), 1,
@@ -95,7 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n ** ERROR ** A model grid of -10 rows, 12 columns and 2 layers is not valid"},
         RefusalCase{"huge_grid", with(&Pieces::grid, " 10000 10000 1 -999.0\n"), 1,
                     "\n ** ERROR ** A model grid of 10000 rows, 10000 columns and 1 layers is "
-                    "not valid"}),
+                    "not valid"},
+        RefusalCase{"pattern_without_wells", mode2(" 1\n", " 0\n"), 1,
+                    "\n ** ERROR ** The well pattern has no wells: give at least one"},
+        RefusalCase{"pattern_row_period_below_1",
+                    mode2(" -4\n", " 2\n 1 0 0 -100 0 0 0\n 1 0 2 -50 0 0 0\n"), 1,
+                    "\n ** ERROR ** Minimum number of cells between well patterns (-4) gives a "
+                    "row period of -3; it must be at least 1"},
+        RefusalCase{"pattern_column_period_0",
+                    mode2(" -1\n", " 2\n 1 0 0 -100 0 0 0\n 1 3 0 -50 0 0 0\n"), 1,
+                    "\n ** ERROR ** Minimum number of cells between well patterns (-1) gives a "
+                    "column period of 0; it must be at least 1"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 TEST(SetupFiles, MissingControlFile) {

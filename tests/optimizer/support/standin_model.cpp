@@ -1,0 +1,192 @@
+// A stand-in for both model programs whose results a test can work out by
+// hand. Copied into a test folder as talvemod.exe and mptalve.exe, it reads the
+// well file talverin wrote and, by the rules of standin.dat:
+//   talvemod.exe writes the drawdown (and head) file: at a cell whose row and
+//     column lie d cells (the larger of the two distances) from a well,
+//     -Q / drawdownUnit / (d + 1), summed over the wells, in every layer;
+//   mptalve.exe writes `endpoint`: a particle starting within
+//     floor(|Q| / reachUnit) cells of an extracting well ends in that well's
+//     cell (its first layer in the file) after 10 x d days, the first such well
+//     in file order; any other particle ends where it started after 99999 days.
+//     An extracting well above `dryrate` in magnitude has run its cell dry and
+//     captures nothing.
+// Lines of one well (same row and column) count as one well with their summed
+// rate. Each run appends "<program>: <status line>" to standin.log.
+//
+// standin.dat, one keyword per line:
+//   wellfile NAME | ddnfile NAME | headfile NAME | grid ROWS COLUMNS LAYERS
+//   reach UNIT | drawdown UNIT | dryrate Q | flowstatus N | trackstatus N | sleep SECONDS
+//   particle ROW COLUMN LAYER   (one per particle, in particle order)
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/save_record.h"
+
+namespace {
+
+struct Cell {
+  int row = 0;
+  int column = 0;
+  int layer = 0;
+};
+
+struct Well {
+  Cell cell;
+  double rate = 0.0;
+};
+
+struct Config {
+  std::string wellFile = "model.wel";
+  std::string drawdownFile;
+  std::string headFile;
+  int rows = 1;
+  int columns = 1;
+  int layers = 1;
+  double reachUnit = 100.0;
+  double drawdownUnit = 100.0;
+  double dryRate = 1e30;
+  int flowStatus = 0;
+  int trackStatus = 0;
+  double sleepSeconds = 0.0;
+  std::vector<Cell> particles;
+};
+
+Config readConfig() {
+  Config c;
+  std::ifstream in("standin.dat");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "wellfile") words >> c.wellFile;
+    else if (key == "ddnfile") words >> c.drawdownFile;
+    else if (key == "headfile") words >> c.headFile;
+    else if (key == "grid") words >> c.rows >> c.columns >> c.layers;
+    else if (key == "reach") words >> c.reachUnit;
+    else if (key == "drawdown") words >> c.drawdownUnit;
+    else if (key == "dryrate") words >> c.dryRate;
+    else if (key == "flowstatus") words >> c.flowStatus;
+    else if (key == "trackstatus") words >> c.trackStatus;
+    else if (key == "sleep") words >> c.sleepSeconds;
+    else if (key == "particle") {
+      Cell p;
+      words >> p.row >> p.column >> p.layer;
+      c.particles.push_back(p);
+    }
+  }
+  return c;
+}
+
+// Wells in file order, lines of the same row and column merged.
+std::vector<Well> readWells(const std::string& name) {
+  std::vector<Well> wells;
+  std::ifstream in(name);
+  int count = 0;
+  int repeated = 0;
+  in >> count >> repeated;
+  for (int i = 0; i < count; ++i) {
+    Well w;
+    int unused = 0;
+    if (!(in >> w.cell.layer >> w.cell.row >> w.cell.column >> w.rate >> unused)) break;
+    auto same = std::find_if(wells.begin(), wells.end(), [&](const Well& o) {
+      return o.cell.row == w.cell.row && o.cell.column == w.cell.column;
+    });
+    if (same == wells.end()) wells.push_back(w);
+    else same->rate += w.rate;
+  }
+  return wells;
+}
+
+int distance(const Cell& a, const Cell& b) {
+  return std::max(std::abs(a.row - b.row), std::abs(a.column - b.column));
+}
+
+void logRun(const char* program) {
+  std::ifstream status("MESSAGE.DAT");
+  std::string line;
+  std::getline(status, line);
+  std::ofstream log("standin.log", std::ios::app);
+  log << program << ": " << line << "\n";
+}
+
+void writeLayers(const Config& c, const std::vector<Well>& wells, const std::string& name,
+                 const char* label) {
+  if (name.empty()) return;
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  if (f == nullptr) return;
+  std::vector<float> values(static_cast<std::size_t>(c.rows) * c.columns);
+  for (int layer = 1; layer <= c.layers; ++layer) {
+    for (int r = 1; r <= c.rows; ++r) {
+      for (int col = 1; col <= c.columns; ++col) {
+        double s = 0.0;
+        for (const Well& w : wells) s += -w.rate / c.drawdownUnit / (distance(w.cell, {r, col, 0}) + 1);
+        values[static_cast<std::size_t>(r - 1) * c.columns + (col - 1)] = static_cast<float>(s);
+      }
+    }
+    SaveRecord header;
+    header.periodTime = 1.0f;
+    header.totalTime = 1.0f;
+    std::copy(label, label + 16, header.label);
+    header.columns = c.columns;
+    header.rows = c.rows;
+    header.layer = layer;
+    writeSaveRecord(f, header, values.data());
+  }
+  std::fclose(f);
+}
+
+int runFlow(const Config& c) {
+  logRun("talvemod");
+  const std::vector<Well> wells = readWells(c.wellFile);
+  writeLayers(c, wells, c.drawdownFile, kDrawdownLabel);
+  writeLayers(c, wells, c.headFile, kHeadLabel);
+  return c.flowStatus;
+}
+
+int runTracking(const Config& c) {
+  logRun("mptalve");
+  const std::vector<Well> wells = readWells(c.wellFile);
+  std::remove("endpoint");
+  if (c.trackStatus != 0) return c.trackStatus;  // a failed tracker leaves nothing
+  std::FILE* f = std::fopen("endpoint", "w");
+  if (f == nullptr) return 1;
+  for (const Cell& p : c.particles) {
+    Cell end = p;
+    double time = 99999.0;
+    for (const Well& w : wells) {
+      if (w.rate >= 0.0 || -w.rate > c.dryRate) continue;
+      const int d = distance(p, w.cell);
+      if (d <= static_cast<int>(std::floor(-w.rate / c.reachUnit))) {
+        end = w.cell;
+        time = 10.0 * d;
+        break;
+      }
+    }
+    std::fprintf(f, "1 %d %d %d 0.0 0.0 0.0 0.5 %.1f 0.0 0.0 0.5 %d %d %d\n", end.column, end.row,
+                 end.layer, time, p.column, p.row, p.layer);
+  }
+  std::fclose(f);
+  return 0;
+}
+
+}  // namespace
+
+int main(int, char** argv) {
+  const Config c = readConfig();
+  if (c.sleepSeconds > 0.0) ::usleep(static_cast<useconds_t>(c.sleepSeconds * 1e6));
+  const std::string self = argv[0];
+  if (self.find("talvemod") != std::string::npos) return runFlow(c);
+  if (self.find("mptalve") != std::string::npos) return runTracking(c);
+  std::cerr << "run me as talvemod.exe or mptalve.exe\n";
+  return 2;
+}
