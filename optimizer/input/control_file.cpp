@@ -7,6 +7,7 @@
 #include "optimizer/input/derived_values.h"
 #include "optimizer/input/echo.h"
 #include "optimizer/input/setup.h"
+#include "optimizer/mode2/pattern_sites.h"
 
 namespace {
 
@@ -308,6 +309,8 @@ SetupResult readMode2Patterns(Reader& r) {
   const int count = readInt(r);
   echo(r.report, ToBoth, "\n\n Number of wells in pattern for Mode 2:...%d", count);
   if (!countIsValid(count)) return refuseCount(r, "wells in a pattern", count);
+  if (count == 0)
+    return refuse(r, "\n ** ERROR ** The well pattern has no wells: give at least one");
   echo(r.report, ToReport,
        "\n\n Pattern Well Locations (Row,Column,Layer) - Q, Qmin, Qmax, Max. Ddn \n");
   st.patternWells.assign(static_cast<std::size_t>(count), PatternWell{});
@@ -322,6 +325,14 @@ SetupResult readMode2Patterns(Reader& r) {
     std::fprintf(r.report, "   (%d,%d,%d)", p.rowOffset, p.columnOffset, p.layer);
     std::fprintf(r.report, "  %f  %f  %f  %f\n", p.rate, p.minRate, p.maxRate, p.maxDrawdown);
   }
+  // A period below 1 would stack patterns on each other (and leave no lattice).
+  const int spacing = st.settings.minCellsBetweenPatterns;
+  const PatternExtent extent = patternExtent(st.patternWells, spacing);
+  if (extent.rowPeriod < 1 || extent.columnPeriod < 1)
+    return refuse(r, format("\n ** ERROR ** Minimum number of cells between well patterns (%d) "
+                            "gives a %s period of %lld; it must be at least 1",
+                            spacing, extent.rowPeriod < 1 ? "row" : "column",
+                            extent.rowPeriod < 1 ? extent.rowPeriod : extent.columnPeriod));
   const int maxWells = st.settings.maxWells;
   const long long capacity = static_cast<long long>(count) * maxWells;
   if (maxWells < 0 || capacity > kMaxWellSet)
