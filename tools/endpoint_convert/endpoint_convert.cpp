@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -49,25 +50,38 @@ enum class LineStatus { Line, End, TooLong };
 struct LineReader {
   std::FILE* file = nullptr;
   std::int64_t number = 0;  // 1-based number of the line read last
-  char buffer[4096];
+  std::vector<char> buffer = std::vector<char>(1 << 16);
+  std::size_t pos = 0;
+  std::size_t filled = 0;
 };
 
-// One line without its newline (and without a CR before it).
+// One line without its newline (and without a CR before it). Read through a
+// buffer of its own, so that a stray NUL byte stays in the line and is refused
+// there instead of joining two lines.
 LineStatus nextLine(LineReader& reader, std::string& line) {
   line.clear();
   bool any = false;
-  while (std::fgets(reader.buffer, sizeof reader.buffer, reader.file) != nullptr) {
+  for (;;) {
+    if (reader.pos == reader.filled) {
+      reader.filled = std::fread(reader.buffer.data(), 1, reader.buffer.size(), reader.file);
+      reader.pos = 0;
+      if (reader.filled == 0) break;
+    }
     any = true;
-    line.append(reader.buffer);
-    if (!line.empty() && line.back() == '\n') break;
+    const char* begin = reader.buffer.data() + reader.pos;
+    const std::size_t left = reader.filled - reader.pos;
+    const void* newline = std::memchr(begin, '\n', left);
+    const std::size_t take = newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - begin) : left;
+    line.append(begin, take);
+    reader.pos += newline != nullptr ? take + 1 : take;
     if (line.size() > kMaxLine) {
       ++reader.number;
       return LineStatus::TooLong;
     }
+    if (newline != nullptr) break;
   }
   if (!any) return LineStatus::End;
   ++reader.number;
-  if (!line.empty() && line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return LineStatus::Line;
 }
