@@ -88,6 +88,7 @@ TEST_P(MalformedControl, IsRefusedWithTheLine) {
   std::string error;
   EXPECT_FALSE(readTrackingControl(path, control, error));
   EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+  EXPECT_EQ(error.rfind(path, 0), 0u) << "the message names the file: " << error;
   std::remove(path.c_str());
 }
 
@@ -104,6 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 3: porosity must be above 0"},
         BadControl{"PorosityText", "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0.2 sand\nPARTICLES\n",
                    "line 3: 'sand' is not a porosity"},
+        // Physically impossible porosities, with the value as written.
+        BadControl{"PorosityZero", "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0\nPARTICLES\n",
+                   "line 3: porosity must be above 0 and at most 1, not 0"},
+        BadControl{"PorosityNegativeInLayerList", "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0.2 -0.05 0.3\nPARTICLES\n",
+                   "line 3: porosity must be above 0 and at most 1, not -0.05"},
+        BadControl{"PorosityJustAboveOneOnNextLine",
+                   "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0.2\n  0.3 1.0001\nPARTICLES\n",
+                   "line 4: porosity must be above 0 and at most 1, not 1.0001"},
+        BadControl{"PorosityNotANumber", "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0.2 nan\nPARTICLES\n",
+                   "line 3: porosity nan is not a finite number"},
+        BadControl{"PorosityInfinityLeadsNextLine",
+                   "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0.2\n-inf 0.3\nPARTICLES\n",
+                   "line 4: porosity -inf is not a finite number"},
+        BadControl{"PorosityOverflows", "NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 1D999\nPARTICLES\n",
+                   "line 3: porosity 1D999 is not a finite number"},
         BadControl{"BadRule", HEAD "WEAKSINKS maybe\nPARTICLES\n", "line 4: WEAKSINKS must be STOP or PASS"},
         BadControl{"NegativeTime", HEAD "MAXTIME -5\nPARTICLES\n", "line 4: MAXTIME must be a positive"},
         BadControl{"ShortParticle", HEAD "PARTICLES\n1 2 3 0.5 0.5\n", "line 5: a particle line needs 6 values"},
@@ -112,9 +128,51 @@ INSTANTIATE_TEST_SUITE_P(
         BadControl{"LocalOutsideCell", HEAD "PARTICLES\n1 2 3 0.5 1.2 0.5\n", "line 5: local coordinates"},
         BadControl{"CountMismatch", HEAD "PARTICLES 2\n1 2 3 0.5 0.5 0.5\n", "line 4: PARTICLES announces 2"},
         BadControl{"UnclosedQuote", "NAMEFILE 'a.nam\n", "line 1: unclosed quote"},
-        BadControl{"TwoFileNames", "NAMEFILE a.nam b.nam\n", "line 1: NAMEFILE takes one value"}),
+        BadControl{"TwoFileNames", "NAMEFILE a.nam b.nam\n", "line 1: NAMEFILE takes one value"},
+        BadControl{"TopFaceUnknownTerm", HEAD "TOPFACE RECHARGE EVAPORATION\nPARTICLES\n",
+                   "line 4: unknown budget term 'EVAPORATION' in TOPFACE"},
+        BadControl{"TopFaceNameWithBlanksUnquoted", HEAD "TOPFACE RIVER LEAKAGE\nPARTICLES\n",
+                   "line 4: unknown budget term 'RIVER' in TOPFACE (names with blanks go in quotes)"},
+        BadControl{"TopFaceFaceFlow", HEAD "TOPFACE 'FLOW LOWER FACE'\nPARTICLES\n",
+                   "line 4: 'FLOW LOWER FACE' cannot be placed on the top face"},
+        BadControl{"TopFaceStorage", HEAD "TOPFACE RECHARGE STORAGE\nPARTICLES\n",
+                   "line 4: 'STORAGE' cannot be placed on the top face"},
+        BadControl{"TopFaceEmpty", HEAD "TOPFACE\nPARTICLES\n", "line 4: TOPFACE needs budget term names"},
+        BadControl{"TopFaceTwice", HEAD "TOPFACE RECHARGE\nTOPFACE DRAINS\nPARTICLES\n",
+                   "line 5: TOPFACE given twice"}),
     [](const ::testing::TestParamInfo<BadControl>& info) { return std::string(info.param.label); });
 #undef HEAD
+
+// Which budget terms enter or leave through the top face.
+struct TopFaceCase {
+  const char* label;
+  const char* line;  // the TOPFACE line, empty for none
+  std::vector<std::string> terms;
+};
+
+class TopFaceTerms : public ::testing::TestWithParam<TopFaceCase> {};
+
+TEST_P(TopFaceTerms, AreReadAsTrimmedUpperCaseLabels) {
+  const std::string path = writeText("mptalve.dat", std::string("NAMEFILE a.nam\nBUDGET a.cbc\nPOROSITY 0.3\n") +
+                                                        GetParam().line + "PARTICLES\n1 1 1 0.5 0.5 0.5\n");
+  TrackingControl control;
+  std::string error;
+  ASSERT_TRUE(readTrackingControl(path, control, error)) << error;
+  EXPECT_EQ(control.topFaceTerms, GetParam().terms);
+  std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracking, TopFaceTerms,
+    ::testing::Values(
+        TopFaceCase{"Default", "", {"RECHARGE", "DRAINS", "RIVER LEAKAGE", "HEAD DEP BOUNDS"}},
+        TopFaceCase{"RechargeOnly", "TOPFACE RECHARGE\n", {"RECHARGE"}},
+        TopFaceCase{"QuotedNamesWithBlanks", "topface recharge, Drains \"River Leakage\" 'HEAD DEP BOUNDS'\n",
+                    {"RECHARGE", "DRAINS", "RIVER LEAKAGE", "HEAD DEP BOUNDS"}},
+        TopFaceCase{"WellsAndEvapotranspiration", "TOPFACE WELLS ET RECHARGE WELLS  # as in MODPATH\n",
+                    {"WELLS", "ET", "RECHARGE"}},
+        TopFaceCase{"None", "TOPFACE none\n", {}}),
+    [](const ::testing::TestParamInfo<TopFaceCase>& info) { return std::string(info.param.label); });
 
 TEST(TrackingControl, MissingFileIsReported) {
   TrackingControl control;
