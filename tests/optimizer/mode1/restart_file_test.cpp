@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,8 @@ struct RefusalCase {
 // Valid Mode 2 file for mode2State(); the cases change one value.
 constexpr const char* kMode2Good =
     "2\n1\n2 3\n1 0 -1\n0 0 1\n2\n1 1 1 -1 0 0 0\n1 1 2 -1 0 0 0\n3\n1\n2\n3\n";
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RestartRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

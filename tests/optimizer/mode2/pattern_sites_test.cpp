@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,8 @@ struct SitesCase {
   std::vector<Cell> normalised;  // (row offset, column offset) per pattern well
   std::vector<Cell> sites;       // anchors in site-number order
 };
+
+void PrintTo(const SitesCase& c, std::ostream* os) { *os << c.name; }
 
 class PatternSites : public ::testing::TestWithParam<SitesCase> {};
 
