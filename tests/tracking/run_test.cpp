@@ -201,6 +201,63 @@ TEST(TrackingRun, UnconfinedStripWithRechargeFollowsDupuitFlow) {
   }
 }
 
+// Three confined layers, 3 rows x 9 columns of 10 m, a constant head of 25 m
+// in column 1. In row 2 a drain (layer 2, column 3), a river (layer 2,
+// column 5) and a general head (layer 3, column 7) lie below active cells and
+// are set low enough to take water out; a strong drain in layer 1, column 9
+// drains the end of the model through its top face. Particles released in the
+// buried boundary cells stop at once. The layer-1 drain lets its particle out
+// through the top, unless TOPFACE leaves drains off the top face: then it is
+// a sink with no outflow face, and the particle stops at once as well.
+TEST(TrackingRun, BuriedHeadDependentBoundariesAreSinksAndTopFaceIsRead) {
+  const fs::path folder = makeSiteFolder();
+  writeFileText(folder / "talvemod.nam",
+                "LIST 2 site.lst\nDIS 11 site.dis\nBAS6 12 site.bas\nLPF 13 site.lpf\nDRN 14 site.drn\n"
+                "RIV 15 site.riv\nGHB 16 site.ghb\nPCG 17 site.pcg\nOC 18 site.oc\n"
+                "DATA(BINARY) 50 site.cbc REPLACE\nDATA(BINARY) 51 site.hds REPLACE\n");
+  writeFileText(folder / "site.dis", "# buried boundaries\n3 3 9 1 4 2\n0 0 0\nCONSTANT 10.0\nCONSTANT 10.0\n"
+                                     "CONSTANT 30.0\nCONSTANT 20.0\nCONSTANT 10.0\nCONSTANT 0.0\n1.0 1 1.0 SS\n");
+  std::string bas = "# buried boundaries\nFREE\n";
+  for (int k = 0; k < 3; ++k) bas += "INTERNAL 1 (FREE) 0\n-1 1 1 1 1 1 1 1 1\n-1 1 1 1 1 1 1 1 1\n-1 1 1 1 1 1 1 1 1\n";
+  bas += "-999.0\nCONSTANT 25.0\nCONSTANT 25.0\nCONSTANT 25.0\n";
+  writeFileText(folder / "site.bas", bas);
+  writeFileText(folder / "site.lpf", "50 -1e30 0\n0 0 0\n0 0 0\n1.0 1.0 1.0\n0 0 0\n0 0 0\n"
+                                     "CONSTANT 10.0\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 1.0\n"
+                                     "CONSTANT 10.0\nCONSTANT 1.0\n");
+  writeFileText(folder / "site.drn", "2 50\n2\n2 2 3 10.5 20.0\n1 2 9 15.0 1000.0\n");
+  writeFileText(folder / "site.riv", "1 50\n1\n2 2 5 11.0 20.0 10.5\n");
+  writeFileText(folder / "site.ghb", "1 50\n1\n3 2 7 5.0 20.0\n");
+  writeFileText(folder / "site.pcg", "200 50 1\n1e-7 1e-4 1.0 2 0 1 1\n");
+  writeFileText(folder / "site.oc", "HEAD SAVE UNIT 51\nCOMPACT BUDGET\nPERIOD 1 STEP 1\n  SAVE HEAD\n  SAVE BUDGET\n");
+  ASSERT_EQ(runIn(folder, "talvemod.exe"), 0) << readFileText(folder / "console.txt");
+
+  const std::string particles = "PARTICLES 4\n2 2 3 0.5 0.5 0.5\n2 2 5 0.5 0.5 0.5\n3 2 7 0.5 0.5 0.5\n"
+                                "1 2 9 0.5 0.5 0.5\n";
+  for (const std::string topFace : {"", "TOPFACE RECHARGE\n"}) {
+    writeFileText(folder / "mptalve.dat",
+                  "NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25\nWEAKSINKS STOP\n" + topFace + particles);
+    ASSERT_EQ(runIn(folder, "mptalve.exe"), 0) << readFileText(folder / "console.txt");
+    const std::vector<Endpoint> ends = readEndpoints(folder / "endpoint");
+    ASSERT_EQ(ends.size(), 4u);
+    for (std::size_t p = 0; p < 4; ++p) {
+      const Endpoint& e = ends[p];
+      EXPECT_EQ(e.layer, e.layer0) << "particle " << p + 1 << topFace;
+      EXPECT_EQ(e.row, 2) << "particle " << p + 1 << topFace;
+      EXPECT_EQ(e.column, e.column0) << "particle " << p + 1 << topFace;
+      const bool leavesThroughTop = p == 3 && topFace.empty();
+      if (leavesThroughTop) {
+        EXPECT_GT(e.time, 0.0);
+        EXPECT_DOUBLE_EQ(e.localZ, 1.0);
+        EXPECT_NEAR(e.z, 30.0, 1e-6);
+      } else {
+        EXPECT_EQ(e.time, 0.0) << "particle " << p + 1 << topFace;
+        EXPECT_DOUBLE_EQ(e.localZ, 0.5) << "particle " << p + 1 << topFace;
+      }
+    }
+    EXPECT_NE(readFileText(folder / "console.txt").find("captured by an internal sink"), std::string::npos);
+  }
+}
+
 TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
   const fs::path folder = makeSiteFolder();
   writeChannelSite(folder);
@@ -223,6 +280,10 @@ TEST(TrackingRun, FailedRunsExitNonZeroAndLeaveNoStaleEndpoint) {
        "holds drawdowns"},
       {"NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25 0.3\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
        "POROSITY holds 2 values"},
+      {"NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.0\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
+       "mptalve.dat line 3: porosity must be above 0 and at most 1, not 0.0"},
+      {"NAMEFILE talvemod.nam\nBUDGET site.cbc\nPOROSITY 0.25\nTOPFACE 'ET SEGMENT'\nPARTICLES\n1 1 11 0.5 0.5 0.5\n",
+       "mptalve.dat line 4: unknown budget term 'ET SEGMENT' in TOPFACE"},
   };
   for (const Failure& failure : failures) {
     fs::remove(folder / "mptalve.dat");
