@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -70,7 +71,7 @@ int wellCapacity(const TalverinState& state) {
 }  // namespace
 
 void writeRestartMode1(TalverinState& state, int wellCount) {
-  const int n = wellCount < 0 ? 0 : (wellCount > wellCapacity(state) ? wellCapacity(state) : wellCount);
+  const int n = std::clamp(wellCount, 0, wellCapacity(state));
   FileHandle out = createRestartFile();
   std::FILE* f = out.get();
   std::fprintf(f, "  1\n  %d\n", n);
@@ -102,7 +103,8 @@ int readRestartMode1(TalverinState& state) {
   if (n > state.settings.maxWells || n > wellCapacity(state))
     stopWithMessage("\n Error - Too many chosen wells in restart file", 1);
   if (n < 0) stopWith("\n Error - Number of chosen wells in restart file (%d) is not valid", n);
-  if (state.reportFile) std::fprintf(state.reportFile.get(), "/n/n Number of wells from restart file...:%d", n);
+  if (state.reportFile)
+    std::fprintf(state.reportFile.get(), "/n/n Number of wells from restart file...:%d", n);
   report(state,
          "\n\n Restart Well Locations (Row,Column,Top Layer,Bottom Layer) - Q, Qmin, Qmax, Max. "
          "Ddn, Weight Zone\n");
@@ -173,9 +175,7 @@ void writeRestartMode2(TalverinState& state, int iterationsCompleted) {
       writeIntField(f, 3, cell < cells ? state.patternOrigins[cell] : 0, 0);
     std::fputc('\n', f);
   }
-  const int used = state.wellSet.used < 0 ? 0
-                   : (state.wellSet.used > wellCapacity(state) ? wellCapacity(state)
-                                                                : state.wellSet.used);
+  const int used = std::clamp(state.wellSet.used, 0, wellCapacity(state));
   std::fprintf(f, "  %d\n", used);
   for (int k = 0; k < used; ++k) {
     const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
