@@ -32,8 +32,8 @@ TermKind classify(const std::string& name, const std::vector<std::string>& topFa
   if (name == "CONSTANT HEAD") return TermKind::ConstantHead;
   // Water taken into storage balances the cell but is no place where particles end.
   if (name == "STORAGE") return TermKind::Storage;
-  // Areal and river-bed exchanges enter or leave through the top of the cell,
-  // where that is a boundary.
+  // Areal and river-bed exchanges (the control file's TOPFACE terms) enter or
+  // leave through the top of the cell where that is a boundary.
   if (std::find(topFaceTerms.begin(), topFaceTerms.end(), name) != topFaceTerms.end()) {
     return TermKind::TopBoundary;
   }
