@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds talverin and the two model programs, runs the Mode 1 example site in a
+# scratch copy (the example folder stays clean) and prints the final design.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=${TALVE_DEMO_BUILD:-build-demo}
+run=out/demo-mode1-site
+
+echo "== Building talverin, talvemod.exe and mptalve.exe in $build =="
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target talverin talvemod mptalve -j"$(nproc)" >/dev/null
+
+echo "== Running talverin on examples/mode1-site in $run =="
+rm -rf "$run"
+mkdir -p "$run"
+cp examples/mode1-site/TALVERIN.DAT examples/mode1-site/mptalve.dat \
+   examples/mode1-site/talvemod.nam examples/mode1-site/site.* "$run"/
+# In the working folder talverin runs them as ./talvemod.exe and ./mptalve.exe.
+cp "$build/bin/talvemod.exe" "$build/bin/mptalve.exe" "$run"/
+status=0
+(cd "$run" && "$root/$build/bin/talverin" >console.txt) || status=$?
+if [ "$status" -ne 0 ] || [ ! -f "$run/talve.wel" ]; then
+  echo "talverin ended with status $status and no final design; see $run/console.txt and $run/talverin.out" >&2
+  exit 1
+fi
+
+echo
+echo "== Final design =="
+sed -n '/Final Pumping Rates/,$p' "$run/talverin.out"
+echo
+echo
+echo "Well file of the design (talve.wel: layer, row, column, rate; the reinjection wells last):"
+cat "$run/talve.wel"
+echo
+echo "Search progress (TVSummary.plt: wells, total rate, captured weight, travel-time percentiles):"
+cat "$run/TVSummary.plt"
+echo
+echo "Outputs are in $run/: talverin.out (report), TalveSummary.out, TVSummary.plt,"
+echo "talve.wel, ttime.ddn (travel times), Final_layer*.map and Iteration*_layer*.map (capture maps),"
+echo "FinalTV.hds/.ddn and Iteration*.hds/.ddn (model output), tv.rst (restart), console.txt."
