@@ -32,6 +32,16 @@ bool skipBytes(std::FILE* stream, std::int64_t bytes) {
   return std::fgetc(stream) != EOF;
 }
 
+// False when a seekable file ends before bytes more bytes: a damaged header
+// then costs no allocation of the size it claims.
+bool bytesRemain(std::FILE* stream, std::int64_t bytes) {
+  const long here = std::ftell(stream);
+  if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return true;
+  const long end = std::ftell(stream);
+  if (std::fseek(stream, here, SEEK_SET) != 0) return false;
+  return end < 0 || end - here >= bytes;
+}
+
 bool writeHeader(std::FILE* stream, const BudgetWriteInfo& info, int method) {
   bool ok = writeInt32(stream, info.timeStep) && writeInt32(stream, info.stressPeriod) &&
             writeText(stream, info.text, 16) && writeInt32(stream, info.columns) &&
@@ -90,8 +100,13 @@ bool readBudgetHeader(std::FILE* stream, BudgetHeader& h) {
 
 bool readBudgetData(std::FILE* stream, const BudgetHeader& h, std::vector<float>& cells) {
   const std::int64_t total = budgetCellCount(h);
-  cells.assign(static_cast<std::size_t>(total), 0.0f);
   const std::int64_t perLayer = layerCellCount(h);
+  std::int64_t dataBytes = 4 * total;
+  if (h.layers < 0 && (h.method == 2 || h.method == 5)) dataBytes = 4 * listEntryWords(h) * h.listCount;
+  if (h.layers < 0 && h.method == 3) dataBytes = 8 * perLayer;
+  if (h.layers < 0 && h.method == 4) dataBytes = 4 * perLayer;
+  if (!bytesRemain(stream, dataBytes)) return false;
+  cells.assign(static_cast<std::size_t>(total), 0.0f);
   if (h.layers >= 0 || h.method == 0 || h.method == 1) {
     if (h.layers == 0 && h.method == 0) return true;
     return readFloat32Array(stream, cells.data(), static_cast<std::size_t>(total));

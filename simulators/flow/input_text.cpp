@@ -268,6 +268,7 @@ struct FormatParser {
         const std::size_t start = out.size();
         if (!group(inner, nullptr, depth + 1)) return false;
         if (topGroups != nullptr) topGroups->push_back(start);
+        if (inner.empty()) continue;  // a huge count of nothing must not loop for seconds
         for (int r = 0; r < repeat; ++r) {
           if (out.size() + inner.size() > 1000000) {
             reason = "format too long";

@@ -36,6 +36,9 @@ struct ModelFiles {
   // console and the listing show warnings, the listing alone shows notes.
   std::vector<std::string> warnings;
   std::vector<std::string> notes;
+  // Largest grid accepted, so that a corrupt header cannot ask for memory
+  // without end; a harness that runs many models may lower it.
+  double maxCells = 200.0e6;
 };
 
 // Reads the name file; throws InputError for an unknown type, a duplicate

@@ -38,8 +38,9 @@ void readDis(ModelFiles& files, DisData& dis) {
   if (dis.layers < 1 || dis.rows < 1 || dis.columns < 1) {
     failLine(input, "NLAY, NROW and NCOL must all be at least 1");
   }
-  if (static_cast<double>(dis.layers) * dis.rows * dis.columns > kMaxCells) {
-    failLine(input, "the grid has more cells than this program accepts (200 million)");
+  if (static_cast<double>(dis.layers) * dis.rows * dis.columns > files.maxCells) {
+    failLine(input, "the grid has more cells than this program accepts (" +
+                        std::to_string(static_cast<long long>(files.maxCells)) + ")");
   }
   if (dis.periods != 1) {
     failLine(input, "NPER = " + std::to_string(dis.periods) +

@@ -75,7 +75,4 @@ void readBas(ModelFiles& files, const DisData& dis, BasData& bas);
 void readLpf(ModelFiles& files, const DisData& dis, const BasData& bas, bool detail, LpfData& lpf);
 void readBcf(ModelFiles& files, const DisData& dis, const BasData& bas, bool detail, BcfData& bcf);
 
-// Largest grid accepted, so that a corrupt header cannot ask for memory without end.
-inline constexpr double kMaxCells = 200.0e6;
-
 }  // namespace tflow
