@@ -1,12 +1,27 @@
 // talverin: pump-and-treat well-field optimizer.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "optimizer/final/final_stage.h"
+#include "optimizer/input/command_line.h"
 #include "optimizer/input/setup.h"
 #include "optimizer/mode1/search.h"
+#include "optimizer/mode2/pattern_search.h"
+#include "optimizer/trial/trial_batch.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const CommandLine line = parseCommandLine(argc, argv, std::getenv("TALVERIN_JOBS"));
+  if (line.help) {
+    std::fputs(commandLineHelp(), stdout);
+    return 0;
+  }
+  if (!line.error.empty()) {
+    std::printf("%s\n", line.error.c_str());
+    return 1;
+  }
+
   TalverinState state;
   try {
     const SetupResult setup = runSetup(state);
@@ -16,8 +31,15 @@ int main() {
     return 1;
   }
   const ModelPrograms programs;
-  if (state.settings.mode != 1) return 0;  // the pattern search hands over here once built
-  const SearchOutcome outcome = runMode1Search(state, programs);
+  // Job folders are made (and checked) before the first trial.
+  const std::unique_ptr<TrialBatchRunner> ranking =
+      line.jobs > 1 ? makeLocalParallelRunner(programs, line.jobs) : makeSerialRunner(programs);
+  if (state.settings.mode == 2) {
+    const SearchOutcome outcome = runMode2Search(state, programs, *ranking);
+    if (!outcome.finished) return outcome.exitCode;
+    return runMode2Final(state, outcome.wellCount, outcome.iteration, programs);
+  }
+  const SearchOutcome outcome = runMode1Search(state, programs, *ranking);
   if (!outcome.finished) return outcome.exitCode;
   return runMode1Final(state, outcome.wellCount, programs);
 }

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "optimizer/mode1/iteration_outputs.h"
 #include "optimizer/mode1/rate_stage.h"
 #include "optimizer/mode1/restart_file.h"
+#include "optimizer/mode1/search_common.h"
 #include "optimizer/trial/console_stop.h"
 #include "optimizer/trial/evaluations.h"
 #include "optimizer/trial/report_output.h"
@@ -17,6 +19,7 @@ namespace {
 struct Mode1Search {
   TalverinState& state;
   const ModelPrograms& programs;
+  TrialBatchRunner& ranking;
   int count = 0;  // wells in the set when the iteration starts
   bool setFull = false;
   bool priority2Added = false;
@@ -48,42 +51,16 @@ void removeNeighbours(TalverinState& state, int limit, int row, int column, int 
   }
 }
 
-SearchOutcome stop(TalverinState& state, int exitCode) {
-  std::fflush(nullptr);
-  state.reportFile.close();
-  return SearchOutcome{false, 0, exitCode};
-}
-
-SearchOutcome outOfWells(TalverinState& state) {
-  reportPrintf(state, "\n\n *** Out of Wells ***\n");
-  return stop(state, 0);
-}
-
 SearchOutcome stopToBoth(TalverinState& state, const char* message) {
   reportPrintf(state, "%s", message);
   std::fputs(message, stdout);
-  return stop(state, 0);
-}
-
-SearchOutcome wellLimit(TalverinState& state) {
-  const int maxWells = state.settings.maxWells;
-  std::printf("\n Could not get an optimum solution with only %d wells!", maxWells);
-  reportPrintf(state, "\n\n\n Could not get an optimum solution with only %d wells!", maxWells);
-  return stop(state, 0);
+  return stopSearch(state, 0);
 }
 
 SearchOutcome finished(TalverinState& state, int wellCount) {
-  std::printf("\n\n ** Finished After %d Wells", wellCount);
-  reportPrintf(state, "\n\n\n ** Finished After %d Wells", wellCount);
-  for (int k = 0; k < wellCount; ++k) {
-    const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
-    std::printf("\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer, w.rate);
-    reportPrintf(state, "\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer,
-                 w.rate);
-  }
-  std::fflush(nullptr);
+  writeFinishedReport(state, wellCount, wellCount);
   state.wellSet.used = wellCount;
-  return SearchOutcome{true, wellCount, 0};
+  return SearchOutcome{true, wellCount, 0, 0};
 }
 
 // The wells the first iteration starts from: the restart file's, the given
@@ -109,7 +86,7 @@ void startingSet(Mode1Search& search) {
 
 void lockOutTrial(Mode1Search& search) {
   TalverinState& state = search.state;
-  reportPrintf(state, "\n <<<<<<<<<< Finding Particles Not Captured >>>>>>>>>>");
+  writeLockOutHeading(state);
   TrialRequest request;
   request.kind = TrialKind::LockOut;
   request.wellCount = search.count;
@@ -152,7 +129,7 @@ RankingEnd rankCandidates(Mode1Search& search, SearchOutcome& ending) {
     return RankingEnd::Stop;
   }
 
-  int ran = 0;
+  std::vector<TrialRequest> requests;
   for (int i = 0; i < state.candidateCount; ++i) {
     if (isRemoved(candidateAt(state, i))) continue;
     TrialRequest request;
@@ -162,11 +139,12 @@ RankingEnd rankCandidates(Mode1Search& search, SearchOutcome& ending) {
     request.shownWell = search.count + 1;
     request.shownRun = i + 1;
     request.shownRunCount = state.candidateCount;
-    runTrial(state, request, search.programs);
-    evaluateCandidate(state, i);
-    ++ran;
+    requests.push_back(request);
   }
-  if (ran == 0) {
+  search.ranking.runBatch(state, requests, [&](std::size_t k, const char* endpoint) {
+    evaluateCandidate(state, requests[k].candidate, endpoint);
+  });
+  if (requests.empty()) {
     ending = outOfWells(state);
     return RankingEnd::Stop;
   }
@@ -177,12 +155,10 @@ RankingEnd rankCandidates(Mode1Search& search, SearchOutcome& ending) {
 // when the pick is a removed candidate (nothing scored above 0).
 bool chooseWell(Mode1Search& search) {
   TalverinState& state = search.state;
-  reportPrintf(state, "\n     ## Capture Rates for Current Simulation Set ##\n");
+  writeScoreHeading(state);
   for (int i = 0; i < state.candidateCount; ++i) {
     const CandidateWell& c = candidateAt(state, i);
-    if (isRemoved(c)) continue;
-    reportPrintf(state, "      Well(%d): %.0f ", i + 1, c.captureScore);
-    if ((i + 1) % 10 == 0 || i + 1 == state.candidateCount) reportPrintf(state, "\n");
+    if (!isRemoved(c)) writeScoreEntry(state, i + 1, c.captureScore, state.candidateCount);
   }
 
   double best = 0.0;
@@ -206,7 +182,7 @@ bool chooseWell(Mode1Search& search) {
   }
 
   if (search.count == 0) search.rateMemory.previousCapturedWeight = best;
-  reportPrintf(state, "\n        ***** Well %d Chosen *****\n", chosen + 1);
+  writeChosenLine(state, chosen + 1);
   if (state.candidates.empty() || isRemoved(candidateAt(state, chosen))) return false;
 
   CandidateWell& c = candidateAt(state, chosen);
@@ -233,18 +209,16 @@ bool chooseWell(Mode1Search& search) {
 
 }  // namespace
 
-SearchOutcome runMode1Search(TalverinState& state, const ModelPrograms& programs) {
-  reportPrintf(state, "\n\n=====================================================\n");
+SearchOutcome runMode1Search(TalverinState& state, const ModelPrograms& programs,
+                             TrialBatchRunner& ranking) {
+  writeSearchStart(state);
   const ControlSettings& s = state.settings;
   if (s.maxWells < 1) return wellLimit(state);
 
-  Mode1Search search{state, programs, 0, false, false, RateStageMemory{}};
+  Mode1Search search{state, programs, ranking, 0, false, false, RateStageMemory{}};
   bool firstIteration = true;
   for (;;) {
-    reportPrintf(state, "\n <<<< Starting Well No.: %d >>>>", search.count + 1);
-    if (state.summaryFile) {
-      std::fprintf(state.summaryFile.get(), "\n\n<<<< Iteration: %d >>>>\n", search.count + 1);
-    }
+    writeIterationHeaders(state, search.count + 1, SummaryHeaderEnd::LineBreak);
     search.setFull = false;
     if (firstIteration) {
       firstIteration = false;

@@ -6,8 +6,8 @@
 #include "optimizer/trial/console_stop.h"
 #include "optimizer/trial/report_output.h"
 
-FileHandle openEndpointFile() {
-  FileHandle endpoint(kEndpointFileName, "r");
+FileHandle openEndpointFile(const char* path) {
+  FileHandle endpoint(path, "r");
   if (!endpoint) stopWithMessage("\n ** ERROR ** Unable to Open Endpoint file", 0);
   std::setvbuf(endpoint.get(), nullptr, _IOFBF, 1 << 16);
   skipEndpointHeader(endpoint.get());

@@ -17,10 +17,11 @@ struct EndpointRecord {
   double travelTime = 0.0;
 };
 
-// Opens "endpoint" for reading with a large buffer, positioned at the first
-// record; ends the program with "\n ** ERROR ** Unable to Open Endpoint file"
-// (exit status 0) when it cannot.
-FileHandle openEndpointFile();
+// Opens "endpoint" (or the file at path, for a trial run in a job folder) for
+// reading with a large buffer, positioned at the first record; ends the
+// program with "\n ** ERROR ** Unable to Open Endpoint file" (exit status 0)
+// when it cannot.
+FileHandle openEndpointFile(const char* path = kEndpointFileName);
 
 // MODPATH 5 begins its endpoint file with "@ [ MODPATH 5.0 ..." and may add
 // further '@' lines. They are never particle records: taken as one, every

@@ -76,8 +76,8 @@ void evaluateLockOut(TalverinState& state, int wellCount) {
   writeLockOutLines(state);
 }
 
-double evaluateCandidate(TalverinState& state, int candidate) {
-  FileHandle endpoint = openEndpointFile();
+double evaluateCandidate(TalverinState& state, int candidate, const char* endpointPath) {
+  FileHandle endpoint = openEndpointFile(endpointPath);
   if (candidate < 0 || candidate >= static_cast<int>(state.candidates.size())) return 0.0;
   CandidateWell& c = state.candidates[static_cast<std::size_t>(candidate)];
   double score = 0.0;

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "common/file_handle.h"
+#include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/trial_result.h"
 
@@ -24,7 +25,9 @@ void evaluateLockOut(TalverinState& state, int wellCount);
 // After a Mode 1 candidate trial: the weight of the particles not yet
 // `captured` that end in the candidate's screen in time (zone rule applies),
 // times the candidate's weight. Stored as its captureScore and returned.
-double evaluateCandidate(TalverinState& state, int candidate);
+// endpointPath: where the trial left its endpoint file.
+double evaluateCandidate(TalverinState& state, int candidate,
+                         const char* endpointPath = kEndpointFileName);
 
 enum class FullEvaluation {
   RateTrial,        // clears and sets `captured`, adds to capturedCount
@@ -53,7 +56,8 @@ void evaluateLockOutMode2(TalverinState& state, int wellCount);
 // Mode 2 Stage 1 score of the pattern placed at the anchor: for each particle
 // not yet `captured`, its weight once per pattern well whose cell and layer it
 // ended in, in time. No weight factor. Returned, not stored.
-double evaluateCandidateMode2(TalverinState& state, int anchorRow, int anchorColumn);
+double evaluateCandidateMode2(TalverinState& state, int anchorRow, int anchorColumn,
+                              const char* endpointPath = kEndpointFileName);
 
 // Mode 2 Stage 2 run: clears `captured`; a set well that catches a particle
 // sets it and adds the truncated weight to its capturedCount; a capture cell

@@ -44,8 +44,9 @@ void evaluateLockOutMode2(TalverinState& state, int wellCount) {
   writeLockOutLines(state);
 }
 
-double evaluateCandidateMode2(TalverinState& state, int anchorRow, int anchorColumn) {
-  FileHandle endpoint = openEndpointFile();
+double evaluateCandidateMode2(TalverinState& state, int anchorRow, int anchorColumn,
+                              const char* endpointPath) {
+  FileHandle endpoint = openEndpointFile(endpointPath);
   double score = 0.0;
   const int total = static_cast<int>(state.particles.size());
   EndpointRecord record;

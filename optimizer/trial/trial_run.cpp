@@ -15,6 +15,8 @@ FileHandle createWellFile(const char* name) {
   return file;
 }
 
+}  // namespace
+
 void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
   switch (kind) {
     case TrialKind::Candidate:
@@ -34,8 +36,6 @@ void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
       break;
   }
 }
-
-}  // namespace
 
 OpenTrial beginTrial(TalverinState& state, const TrialRequest& request) {
   if (isFinalTrial(request.kind)) {

@@ -47,6 +47,9 @@ OpenTrial beginTrial(TalverinState& state, const TrialRequest& request);
 TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial,
                          const ModelPrograms& programs = ModelPrograms{});
 
+// The console messages for non-zero exit statuses of the trial's kind.
+void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus);
+
 // beginTrial and finishTrial in one.
 TrialOutcome runTrial(TalverinState& state, const TrialRequest& request,
                       const ModelPrograms& programs = ModelPrograms{});

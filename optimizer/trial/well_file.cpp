@@ -197,13 +197,15 @@ std::string statusLine(const TrialRequest& request) {
   return line;
 }
 
+void writeStatusLineFile(const char* path, const TrialRequest& request) {
+  FileHandle status(path, "w");
+  if (!status) stopWithMessage("\n ** ERROR ** Unable to Open Status File MESSAGE.DAT", 0);
+  std::fputs(statusLine(request).c_str(), status.get());
+}
+
 void writeStatusFile(TalverinState& state, const TrialRequest& request) {
   const std::string line = statusLine(request);
-  {
-    FileHandle status(kStatusFileName, "w");
-    if (!status) stopWithMessage("\n ** ERROR ** Unable to Open Status File MESSAGE.DAT", 0);
-    std::fputs(line.c_str(), status.get());
-  }
+  writeStatusLineFile(kStatusFileName, request);
   if (request.kind == TrialKind::Polish) {
     reportPrintf(state, "\n Total Wells: %d  -  Polishing Simulation %d\n", request.shownWell,
                  request.shownRun);

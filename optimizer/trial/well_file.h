@@ -15,6 +15,10 @@ inline constexpr char kDesignListingName[] = "talve.wel";
 // The status line of the request's kind, newline included.
 std::string statusLine(const TrialRequest& request);
 
+// Writes the status line of the request to the file at path (MESSAGE.DAT of a
+// job folder); ends the program (status 0) when it cannot be created.
+void writeStatusLineFile(const char* path, const TrialRequest& request);
+
 // Writes MESSAGE.DAT; with quietModels the line also goes to the console.
 // Polishing also writes its heading to the report and uses its own console
 // text. Ends the program (status 0) when MESSAGE.DAT cannot be created.

@@ -43,9 +43,10 @@ class SearchSite {
   std::string read(const std::string& name) const { return readFileText(dir_ / name); }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-  SearchRun run() const {
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" TALVE_BIN_DIR "/talverin' > console.txt 2>/dev/null";
+  // arguments: talverin's command line, already quoted for the shell.
+  SearchRun run(const std::string& arguments = "") const {
+    const std::string command = "cd '" + dir_.string() + "' && '" TALVE_BIN_DIR "/talverin' " +
+                                arguments + " > console.txt 2>/dev/null";
     const int status = std::system(command.c_str());
     SearchRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

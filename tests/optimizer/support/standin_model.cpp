@@ -16,7 +16,12 @@
 // standin.dat, one keyword per line:
 //   wellfile NAME | ddnfile NAME | headfile NAME | grid ROWS COLUMNS LAYERS
 //   reach UNIT | drawdown UNIT | dryrate Q | flowstatus N | trackstatus N | sleep SECONDS
+//   sleepcolumns SECONDS  (mptalve sleeps SECONDS x (last well's column mod 3))
+//   timelog PATH          (mptalve appends "<start> <end>" in nanoseconds there)
+//   failcolumn C          (talvemod exits 3 when the last well stands in column C)
+//   pidlog PATH           (both append their process id there when they start)
 //   particle ROW COLUMN LAYER   (one per particle, in particle order)
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +62,10 @@ struct Config {
   int flowStatus = 0;
   int trackStatus = 0;
   double sleepSeconds = 0.0;
+  double sleepPerColumn = 0.0;
+  std::string timeLog;
+  int failColumn = 0;
+  std::string pidLog;
   std::vector<Cell> particles;
 };
 
@@ -78,6 +87,10 @@ Config readConfig() {
     else if (key == "flowstatus") words >> c.flowStatus;
     else if (key == "trackstatus") words >> c.trackStatus;
     else if (key == "sleep") words >> c.sleepSeconds;
+    else if (key == "sleepcolumns") words >> c.sleepPerColumn;
+    else if (key == "timelog") words >> c.timeLog;
+    else if (key == "failcolumn") words >> c.failColumn;
+    else if (key == "pidlog") words >> c.pidLog;
     else if (key == "particle") {
       Cell p;
       words >> p.row >> p.column >> p.layer;
@@ -150,12 +163,28 @@ int runFlow(const Config& c) {
   const std::vector<Well> wells = readWells(c.wellFile);
   writeLayers(c, wells, c.drawdownFile, kDrawdownLabel);
   writeLayers(c, wells, c.headFile, kHeadLabel);
+  if (c.failColumn != 0 && !wells.empty() && wells.back().cell.column == c.failColumn) return 3;
   return c.flowStatus;
 }
 
+long long nowNanoseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 int runTracking(const Config& c) {
+  const long long start = nowNanoseconds();
   logRun("mptalve");
   const std::vector<Well> wells = readWells(c.wellFile);
+  if (c.sleepPerColumn > 0.0 && !wells.empty()) {
+    const double seconds = c.sleepPerColumn * (wells.back().cell.column % 3);
+    ::usleep(static_cast<useconds_t>(seconds * 1e6));
+  }
+  if (!c.timeLog.empty()) {
+    std::ofstream log(c.timeLog, std::ios::app);
+    log << start << " " << nowNanoseconds() << "\n";
+  }
   std::remove("endpoint");
   if (c.trackStatus != 0) return c.trackStatus;  // a failed tracker leaves nothing
   std::FILE* f = std::fopen("endpoint", "w");
@@ -183,6 +212,10 @@ int runTracking(const Config& c) {
 
 int main(int, char** argv) {
   const Config c = readConfig();
+  if (!c.pidLog.empty()) {
+    std::ofstream log(c.pidLog, std::ios::app);
+    log << ::getpid() << "\n";
+  }
   if (c.sleepSeconds > 0.0) ::usleep(static_cast<useconds_t>(c.sleepSeconds * 1e6));
   const std::string self = argv[0];
   if (self.find("talvemod") != std::string::npos) return runFlow(c);

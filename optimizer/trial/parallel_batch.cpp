@@ -1,0 +1,244 @@
+// Trials of a batch side by side on this machine. Each runs in its own job
+// folder (a copy of the site); its outputs are moved aside when it ends, and
+// the trials are then replayed to the console and judged in request order.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "optimizer/trial/console_stop.h"
+#include "optimizer/trial/endpoint_reader.h"
+#include "optimizer/trial/job_folders.h"
+#include "optimizer/trial/trial_batch.h"
+#include "optimizer/trial/trial_run.h"
+#include "optimizer/trial/well_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupt = 0;
+
+void onInterrupt(int signal) { gInterrupt = signal; }
+
+// While a batch runs, Ctrl-C (or quit, or terminate) is noted here and acted
+// on by the waiting loop: the jobs run in process groups of their own, so only
+// talverin gets the terminal's signal and must stop them itself.
+struct InterruptWatch {
+  struct sigaction previous[3] {};
+  static constexpr int kSignals[3] = {SIGINT, SIGQUIT, SIGTERM};
+
+  InterruptWatch() {
+    gInterrupt = 0;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a waiting waitpid returns at once
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+  }
+  ~InterruptWatch() {
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  }
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+};
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int readStatus(const std::string& path) {
+  std::ifstream in(path);
+  int status = -1;  // the shell never got there
+  in >> status;
+  return status;
+}
+
+std::string quoted(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct Finished {
+  int flowStatus = -1;
+  int trackingStatus = -1;
+  std::string endpoint;  // path, empty when the tracker left none
+  std::string console;   // path of the programs' console text
+};
+
+class LocalParallelRunner final : public TrialBatchRunner {
+ public:
+  LocalParallelRunner(const ModelPrograms& programs, int jobs) : programs_(programs), jobs_(jobs) {
+    std::string message;
+    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
+    removeJobFolders(folders_);  // made again, fresh, for every batch
+  }
+  ~LocalParallelRunner() override { removeJobFolders(folders_); }
+
+  void runBatch(TalverinState& state, const std::vector<TrialRequest>& requests,
+                const TrialJudge& judge) override {
+    if (requests.empty()) return;
+    std::string message;
+    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
+    InterruptWatch watch;
+    const bool quiet = state.settings.quietModels != 0;
+    const std::string flow = modelCommandLine(programs_.flow, quiet);
+    const std::string tracking = modelCommandLine(programs_.tracking, quiet);
+
+    std::vector<int> freeJobs;
+    for (int k = jobs_ - 1; k >= 0; --k) freeJobs.push_back(k);
+    std::map<pid_t, std::pair<std::size_t, int>> running;  // pid -> (request, job)
+    std::map<std::size_t, Finished> done;
+    std::size_t next = 0;
+    std::size_t judged = 0;
+    std::vector<int> jobOf;  // job folder of each request started
+
+    while (judged < requests.size()) {
+      while (next < requests.size() && !freeJobs.empty()) {
+        const int job = freeJobs.back();
+        freeJobs.pop_back();
+        prepare(state, requests[next], folders_.folders[static_cast<std::size_t>(job)]);
+        const pid_t pid = launch(folders_.folders[static_cast<std::size_t>(job)], flow, tracking,
+                                 quiet);
+        running[pid] = {next, job};
+        jobOf.push_back(job);
+        ++next;
+      }
+      // Replay and judge every trial whose turn has come.
+      while (judged < requests.size() && done.count(judged) != 0) {
+        if (gInterrupt != 0) stopEverything(running);
+        replay(requests[judged], done[judged], quiet);
+        const Finished& f = done[judged];
+        // Judging a missing endpoint file ends the program: no run may go on,
+        // and the working directory shows this trial's files, as serially.
+        if (f.endpoint.empty()) {
+          stopRunning(running);
+          bringBackWrittenFiles(folders_, jobOf[judged]);
+        }
+        judge(judged, f.endpoint.empty() ? "" : f.endpoint.c_str());
+        std::error_code ignored;
+        if (!f.endpoint.empty()) fs::remove(f.endpoint, ignored);
+        fs::remove(f.console, ignored);
+        done.erase(judged);
+        // Only now may the folder take another trial: until its judgement it
+        // holds what this trial wrote.
+        if (judged + 1 < requests.size()) freeJobs.push_back(jobOf[judged]);
+        ++judged;
+      }
+      if (judged == requests.size()) break;
+      if (gInterrupt != 0) stopEverything(running);
+      if (running.empty()) continue;  // folders were freed: start the next trials
+
+      int status = 0;
+      const pid_t pid = ::waitpid(-1, &status, 0);
+      if (gInterrupt != 0) stopEverything(running);
+      if (pid < 0) {
+        if (errno == EINTR) continue;
+        stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", 1);
+      }
+      const auto it = running.find(pid);
+      if (it == running.end()) continue;
+      const auto [request, job] = it->second;
+      running.erase(it);
+      done[request] = collect(request, folders_.folders[static_cast<std::size_t>(job)]);
+    }
+    if (gInterrupt != 0) stopEverything(running);
+    bringBackWrittenFiles(folders_, jobOf.back());
+    removeJobFolders(folders_);
+  }
+
+ private:
+  // The trial's status file and well file, written into its job folder.
+  void prepare(TalverinState& state, const TrialRequest& request, const std::string& folder) {
+    writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
+    const std::string wellPath = folder + "/" + state.settings.wellFileName;
+    FileHandle wellFile(wellPath.c_str(), "w");
+    if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", 0);
+    writeWellLines(wellFile.get(), state, request, false);
+    std::error_code ignored;
+    fs::remove(folder + "/" + kEndpointFileName, ignored);
+  }
+
+  // Both programs, one after the other, in the job folder; their statuses and
+  // (unless quiet) their console text are left in files there.
+  pid_t launch(const std::string& folder, const std::string& flow, const std::string& tracking,
+               bool quiet) {
+    const std::string capture = quiet ? "" : " >>.talverin_console";
+    const std::string command = "cd " + quoted(folder) + " && : > .talverin_console && { " +
+                                flow + capture + "; echo $? > .talverin_flow; " + tracking +
+                                capture + "; echo $? > .talverin_tracking; }";
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      for (int s : InterruptWatch::kSignals) std::signal(s, SIG_DFL);
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid < 0) stopWithMessage("\n ** ERROR ** Unable to start a model run", 1);
+    ::setpgid(pid, pid);
+    return pid;
+  }
+
+  // Moves what the trial left aside, so the folder can take the next trial.
+  Finished collect(std::size_t request, const std::string& folder) {
+    Finished f;
+    f.flowStatus = readStatus(folder + "/.talverin_flow");
+    f.trackingStatus = readStatus(folder + "/.talverin_tracking");
+    const std::string tag = std::to_string(request + 1);
+    std::error_code error;
+    const std::string endpoint = folders_.results + "/endpoint." + tag;
+    fs::rename(folder + "/" + kEndpointFileName, endpoint, error);
+    if (!error) f.endpoint = endpoint;
+    f.console = folders_.results + "/console." + tag;
+    fs::rename(folder + "/.talverin_console", f.console, error);
+    return f;
+  }
+
+  // The trial's console text as a serial run prints it: status line, the
+  // programs' text, then the exit-status messages.
+  static void replay(const TrialRequest& request, const Finished& f, bool quiet) {
+    if (quiet) std::fputs(statusLine(request).c_str(), stdout);
+    const std::string text = readWhole(f.console);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    reportExitStatuses(request.kind, f.flowStatus, f.trackingStatus);
+  }
+
+  // Ends every run still going, with all its programs.
+  static void stopRunning(std::map<pid_t, std::pair<std::size_t, int>>& running) {
+    for (const auto& [pid, unused] : running) ::kill(-pid, SIGTERM);
+    for (const auto& [pid, unused] : running) ::waitpid(pid, nullptr, 0);
+    running.clear();
+  }
+
+  [[noreturn]] void stopEverything(std::map<pid_t, std::pair<std::size_t, int>>& running) {
+    const int signal = gInterrupt;
+    stopRunning(running);
+    removeJobFolders(folders_);
+    std::fflush(nullptr);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+  }
+
+  ModelPrograms programs_;
+  int jobs_;
+  JobFolders folders_;
+};
+
+}  // namespace
+
+std::unique_ptr<TrialBatchRunner> makeLocalParallelRunner(const ModelPrograms& programs, int jobs) {
+  return std::make_unique<LocalParallelRunner>(programs, jobs);
+}

@@ -1,0 +1,28 @@
+// Trials of a batch one after the other, as every other trial runs.
+#include "optimizer/trial/endpoint_reader.h"
+#include "optimizer/trial/trial_batch.h"
+#include "optimizer/trial/trial_run.h"
+
+namespace {
+
+class SerialRunner final : public TrialBatchRunner {
+ public:
+  explicit SerialRunner(const ModelPrograms& programs) : programs_(programs) {}
+
+  void runBatch(TalverinState& state, const std::vector<TrialRequest>& requests,
+                const TrialJudge& judge) override {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      runTrial(state, requests[i], programs_);
+      judge(i, kEndpointFileName);
+    }
+  }
+
+ private:
+  ModelPrograms programs_;
+};
+
+}  // namespace
+
+std::unique_ptr<TrialBatchRunner> makeSerialRunner(const ModelPrograms& programs) {
+  return std::make_unique<SerialRunner>(programs);
+}
