@@ -1,4 +1,5 @@
 // Reading TALVERIN.DAT item by item, with the echo of every setting and list.
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -510,6 +511,16 @@ SetupResult readControlFile(TalverinState& state, std::FILE* controlFile) {
     return refuse(r, format("\n ** ERROR ** Maximum number of runs to increase the flow rate "
                             "(%d) must be at least 1",
                             state.settings.maxRateRuns));
+  // Rates are multiplied by these factors and, when capture falls, divided by
+  // the decrement: a factor of 0 or less (or not a number) would put a zero,
+  // reversed or infinite rate into the model's well file.
+  if (!(state.settings.rateIncrement > 0.0) || !std::isfinite(state.settings.rateIncrement))
+    return refuse(r, format("\n ** ERROR ** Flow rate increment (%f) must be a number above 0",
+                            state.settings.rateIncrement));
+  if (mode == 1 && (!(state.settings.rateDecrement > 0.0) ||
+                    !std::isfinite(state.settings.rateDecrement)))
+    return refuse(r, format("\n ** ERROR ** Decrement in flow rate (%f) must be a number above 0",
+                            state.settings.rateDecrement));
 
   SetupResult result = readGridBlock(r);
   if (!result.proceed) return result;

@@ -47,11 +47,16 @@ inline TalverinRun runTalverin(const std::string& controlText,
 // The search's first report line, which follows the set-up echo.
 inline constexpr char kSearchStart[] = "\n\n=====================================================\n";
 
-// text begins with prefix; what follows is nothing or the search's start.
+// text begins with prefix; what follows is nothing, the search's start, or
+// (Mode 2) the listing of the pattern sites or the message that there are none.
 inline bool isSetupThenSearch(const std::string& text, const std::string& prefix) {
   if (text.compare(0, prefix.size(), prefix) != 0) return false;
   const std::string rest = text.substr(prefix.size());
-  return rest.empty() || rest.rfind(kSearchStart, 0) == 0;
+  for (const char* next : {kSearchStart, "\n Mode 2 well pattern location",
+                           "\n No legal sites found for well patterns!"}) {
+    if (rest.rfind(next, 0) == 0) return true;
+  }
+  return rest.empty();
 }
 
 inline std::string bannerLines() {

@@ -70,6 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no_rate_runs", with(&Pieces::settings, " 1 0 2 0 50.0 25.0 0 0 90.0 0 1 0 0\n"),
                     1, "\n ** ERROR ** Maximum number of runs to increase the flow rate (0) must be "
                        "at least 1"},
+        RefusalCase{"zero_rate_increment",
+                    with(&Pieces::settings, " 1 5 2 0 0.0 25.0 0 0 90.0 0 1 0 0\n"), 1,
+                    "\n ** ERROR ** Flow rate increment (0.000000) must be a number above 0"},
+        RefusalCase{"negative_rate_decrement",
+                    with(&Pieces::settings, " 1 5 2 0 50.0 -0.5 0 0 90.0 0 1 0 0\n"), 1,
+                    "\n ** ERROR ** Decrement in flow rate (-0.500000) must be a number above 0"},
         RefusalCase{"negative_rate_runs",
                     with(&Pieces::settings, " 1 -3 2 0 50.0 25.0 0 0 90.0 0 1 0 0\n"), 1,
                     "\n ** ERROR ** Maximum number of runs to increase the flow rate (-3) must be "
