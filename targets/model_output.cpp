@@ -20,6 +20,20 @@ bool readLayerValues(std::FILE* file, const TargetSettings& settings, TargetGrid
   return readFloat32Array(file, grid.layerValues.data(), layerCells(settings));
 }
 
+// A full-form budget record is laid out in the control file's grid whichever
+// column and row counts its header holds: passing one over takes the same
+// size as reading it.
+bool skipFullBudgetRecord(std::FILE* file, const TargetSettings& settings,
+                          const BudgetHeader& header) {
+  const long layerBytes = 4 * static_cast<long>(layerCells(settings));
+  for (int layer = 1; layer <= header.layers; ++layer) {
+    if (layerBytes == 0) break;
+    // fseek past the end does not fail: read the layer's last byte.
+    if (std::fseek(file, layerBytes - 1, SEEK_CUR) != 0 || std::fgetc(file) == EOF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool processLayerRecord(std::FILE* file, const TargetSettings& settings, TargetGrid& grid,
@@ -140,7 +154,9 @@ double sumBudgetTerm(std::FILE* file, const TargetSettings& settings, const Budg
     const std::string_view term(header.text, std::strlen(header.text));
     const bool sought = counter == budget.timeStep && term.find(budget.label) != std::string_view::npos;
     if (!sought) {
-      if (!skipBudgetData(file, header)) return sum;
+      const bool skipped = header.layers >= 0 ? skipFullBudgetRecord(file, settings, header)
+                                              : skipBudgetData(file, header);
+      if (!skipped) return sum;
       continue;
     }
     if (header.method == 0 && header.layers > 0) {

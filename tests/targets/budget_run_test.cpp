@@ -190,4 +190,58 @@ TEST(KeldoranBudgetRun, RecordCutShortGivesTheLayersRead) {
             " o   2 Computed Value = 0.000000\n");
 }
 
+// A record before the one sought whose header gives other column and row
+// counts than keldoran.dat. Full-form data is laid out in the control file's
+// grid whatever the header says, so it is passed over in that size; compact
+// data is passed over in the record's own size.
+struct OtherSizeCase {
+  const char* name;
+  bool compact;
+  int columns;
+  int rows;
+  int values;  // floats the record holds after its header
+};
+
+TEST(KeldoranBudgetRun, RecordOfAnotherSizeBeforeTheSoughtOne) {
+  const OtherSizeCase cases[] = {
+      {"full form, fewer cells than the grid", false, 5, 2, kCells},
+      {"full form, more cells than the grid", false, 6, 4, kCells},
+      {"compact array in its own size", true, 5, 2, kLayers * 5 * 2},
+      {"compact array larger than the grid", true, 6, 4, kLayers * 6 * 4},
+  };
+  for (const OtherSizeCase& c : cases) {
+    TempDir dir;
+    // FLOW RIGHT FACE at step 1, row 2 column 3 layer 1 and row 1 column 2
+    // layer 2: 1123 + 1212.
+    writeFileText(dir.file("keldoran.dat"),
+                  budgetControl("2 1\n2 3 1\n1 2 2\nflow.cbc\nFLOW RIGHT FACE\n", 1));
+    writeSaveFile(dir.file("heads.hds"), "HEAD", groups({1.0}, kLayers),
+                  [](int, int, int, double) { return 1.0; });
+    {
+      FileHandle out(dir.file("flow.cbc").c_str(), "wb");
+      writeInt32(out.get(), 1);
+      writeInt32(out.get(), 1);
+      writeText(out.get(), "   CONSTANT HEAD", 16);
+      writeInt32(out.get(), c.columns);
+      writeInt32(out.get(), c.rows);
+      writeInt32(out.get(), c.compact ? -kLayers : kLayers);
+      if (c.compact) {
+        writeInt32(out.get(), 1);
+        writeFloat32(out.get(), 1.0f);
+        writeFloat32(out.get(), 1.0f);
+        writeFloat32(out.get(), 1.0f);
+      }
+      const std::vector<float> filler(static_cast<std::size_t>(c.values), 9.0f);
+      writeFloat32Array(out.get(), filler.data(), filler.size());
+      BudgetWriter{out.get(), false, 1}.array("FLOW RIGHT FACE ", flowRight(1));
+    }
+    const RunResult run = runKeldoranIn(dir);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(readFileText(dir.file("keldoran.out")),
+              "ZR Processing Complete\n"
+              " o   1 Computed Value = 2335.000000\n")
+        << c.name;
+  }
+}
+
 }  // namespace
