@@ -1,6 +1,6 @@
 // libFuzzer target: cell-by-cell budget files, full and compact. The first
-// byte picks the layer count and the term keldoran sums; the rest is the
-// file. Rows and columns come from the first record header (kept small).
+// byte picks the layer count, the term keldoran sums and the tracker's
+// top-face terms; the rest is the file. Rows and columns come from the first record header (kept small).
 // Read by the shared record reader, the tracker's budget reader and keldoran.
 #include <cstdint>
 #include <cstdio>
@@ -66,7 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TrackingModel model;
   fillTrackingModel(g, model);
   std::string error;
-  readBudgetIntoModel("model.cbc", 0.01, model, error);
+  if ((choice & 64) == 0) {
+    readBudgetIntoModel("model.cbc", 0.01, model, error);
+  } else {
+    // TOPFACE NONE: every boundary term is internal.
+    readBudgetIntoModel("model.cbc", 0.01, std::vector<std::string>{}, model, error);
+  }
 
   writeCleanHeads("model.hds", g);
   std::string control = keldoranHead(g, 0, "model.hds") + keldoranSteadyTargets(g, 2, 0, 0);

@@ -99,7 +99,7 @@ def main():
     # The tracker on the perched and mound models: its control files and endpoint files.
     controls = {
         "mound": "# mound\nNAMEFILE mound.nam\nBUDGET mound.cbc\nHEADS mound.hds\nPOROSITY 0.3 0.25\n"
-                 "WEAKSINKS PASS\nMAXTIME 1.0E+06\nPARTICLES 3\n2 1 20 0.5 0.5 0.5\n2 1 50 0.1 0.5 0.9\n"
+                 "WEAKSINKS PASS\nMAXTIME 1.0E+06\nTOPFACE RECHARGE DRAINS \"RIVER LEAKAGE\"\nPARTICLES 3\n2 1 20 0.5 0.5 0.5\n2 1 50 0.1 0.5 0.9\n"
                  "2 1 80 0.9 0.5 0.1\nEND\n",
         "confined1d": "NAMEFILE confined1d.nam\nBUDGET confined1d.cbc\nPOROSITY 0.2\nSINKTOLERANCE 0.01\n"
                       "PARTICLES\n1 1 2 0.5 0.5 0.5\n1 2 10 0.25 0.75 0.5\n1 3 20 0.5 0.5 0.5\n",
