@@ -33,7 +33,9 @@ int main(int argc, char** argv) {
   const ModelPrograms programs;
   // Job folders are made (and checked) before the first trial.
   const std::unique_ptr<TrialBatchRunner> ranking =
-      line.jobs > 1 ? makeLocalParallelRunner(programs, line.jobs) : makeSerialRunner(programs);
+      line.slurm      ? makeSlurmRunner(programs, line.jobs)
+      : line.jobs > 1 ? makeLocalParallelRunner(programs, line.jobs)
+                      : makeSerialRunner(programs);
   if (state.settings.mode == 2) {
     const SearchOutcome outcome = runMode2Search(state, programs, *ranking);
     if (!outcome.finished) return outcome.exitCode;

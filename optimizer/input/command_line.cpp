@@ -40,6 +40,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const char* envJ
         return line;
       }
       jobsGiven = true;
+    } else if (std::strcmp(arg, "--cluster") == 0) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      if (value == nullptr || std::strcmp(value, "slurm") != 0) {
+        line.error = std::string("\n ** ERROR ** The cluster scheduler must be slurm, not '") +
+                     (value != nullptr ? value : "") + "'";
+        return line;
+      }
+      line.slurm = true;
     } else {
       line.error = std::string("\n ** ERROR ** Unknown argument '") + arg +
                    "'; talverin --help lists the arguments";
@@ -61,5 +69,10 @@ const char* commandLineHelp() {
          "  -j N, --jobs N   run up to N ranking trials at once, each in its own copy of\n"
          "                   the site under talverin_jobs/ (default 1; also TALVERIN_JOBS).\n"
          "                   The design and every output file are those of a serial run.\n"
+         "  --cluster slurm  run each batch of ranking trials as a Slurm job array, up to N\n"
+         "                   tasks at once (-j N), each trial in its own copy of the site\n"
+         "                   under talverin_jobs/; the working directory must be on a\n"
+         "                   filesystem the compute nodes share. Extra sbatch options\n"
+         "                   (partition, account, time limit) from TALVERIN_SBATCH_OPTIONS.\n"
          "  -h, --help       this text\n";
 }

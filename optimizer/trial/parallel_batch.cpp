@@ -9,60 +9,17 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "optimizer/trial/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/job_folders.h"
+#include "optimizer/trial/job_trial.h"
 #include "optimizer/trial/trial_batch.h"
-#include "optimizer/trial/trial_run.h"
-#include "optimizer/trial/well_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupt = 0;
-
-void onInterrupt(int signal) { gInterrupt = signal; }
-
-// While a batch runs, Ctrl-C (or quit, or terminate) is noted here and acted
-// on by the waiting loop: the jobs run in process groups of their own, so only
-// talverin gets the terminal's signal and must stop them itself.
-struct InterruptWatch {
-  struct sigaction previous[3] {};
-  static constexpr int kSignals[3] = {SIGINT, SIGQUIT, SIGTERM};
-
-  InterruptWatch() {
-    gInterrupt = 0;
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a waiting waitpid returns at once
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
-  }
-  ~InterruptWatch() {
-    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
-  }
-  InterruptWatch(const InterruptWatch&) = delete;
-  InterruptWatch& operator=(const InterruptWatch&) = delete;
-};
-
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int readStatus(const std::string& path) {
-  std::ifstream in(path);
-  int status = -1;  // the shell never got there
-  in >> status;
-  return status;
-}
 
 std::string quoted(const std::string& word) {
   std::string out = "'";
@@ -108,7 +65,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       while (next < requests.size() && !freeJobs.empty()) {
         const int job = freeJobs.back();
         freeJobs.pop_back();
-        prepare(state, requests[next], folders_.folders[static_cast<std::size_t>(job)]);
+        prepareJobTrial(state, requests[next], folders_.folders[static_cast<std::size_t>(job)]);
         const pid_t pid = launch(folders_.folders[static_cast<std::size_t>(job)], flow, tracking,
                                  quiet);
         running[pid] = {next, job};
@@ -117,8 +74,9 @@ class LocalParallelRunner final : public TrialBatchRunner {
       }
       // Replay and judge every trial whose turn has come.
       while (judged < requests.size() && done.count(judged) != 0) {
-        if (gInterrupt != 0) stopEverything(running);
-        replay(requests[judged], done[judged], quiet);
+        if (pendingInterrupt() != 0) stopEverything(running);
+        replayJobTrial(requests[judged], done[judged].flowStatus, done[judged].trackingStatus,
+                       done[judged].console, quiet);
         const Finished& f = done[judged];
         // Judging a missing endpoint file ends the program: no run may go on,
         // and the working directory shows this trial's files, as serially.
@@ -137,12 +95,12 @@ class LocalParallelRunner final : public TrialBatchRunner {
         ++judged;
       }
       if (judged == requests.size()) break;
-      if (gInterrupt != 0) stopEverything(running);
+      if (pendingInterrupt() != 0) stopEverything(running);
       if (running.empty()) continue;  // folders were freed: start the next trials
 
       int status = 0;
       const pid_t pid = ::waitpid(-1, &status, 0);
-      if (gInterrupt != 0) stopEverything(running);
+      if (pendingInterrupt() != 0) stopEverything(running);
       if (pid < 0) {
         if (errno == EINTR) continue;
         stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", 1);
@@ -153,23 +111,12 @@ class LocalParallelRunner final : public TrialBatchRunner {
       running.erase(it);
       done[request] = collect(request, folders_.folders[static_cast<std::size_t>(job)]);
     }
-    if (gInterrupt != 0) stopEverything(running);
+    if (pendingInterrupt() != 0) stopEverything(running);
     bringBackWrittenFiles(folders_, jobOf.back());
     removeJobFolders(folders_);
   }
 
  private:
-  // The trial's status file and well file, written into its job folder.
-  void prepare(TalverinState& state, const TrialRequest& request, const std::string& folder) {
-    writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
-    const std::string wellPath = folder + "/" + state.settings.wellFileName;
-    FileHandle wellFile(wellPath.c_str(), "w");
-    if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", 0);
-    writeWellLines(wellFile.get(), state, request, false);
-    std::error_code ignored;
-    fs::remove(folder + "/" + kEndpointFileName, ignored);
-  }
-
   // Both programs, one after the other, in the job folder; their statuses and
   // (unless quiet) their console text are left in files there.
   pid_t launch(const std::string& folder, const std::string& flow, const std::string& tracking,
@@ -194,8 +141,8 @@ class LocalParallelRunner final : public TrialBatchRunner {
   // Moves what the trial left aside, so the folder can take the next trial.
   Finished collect(std::size_t request, const std::string& folder) {
     Finished f;
-    f.flowStatus = readStatus(folder + "/.talverin_flow");
-    f.trackingStatus = readStatus(folder + "/.talverin_tracking");
+    f.flowStatus = readStatusFile(folder + "/.talverin_flow");
+    f.trackingStatus = readStatusFile(folder + "/.talverin_tracking");
     const std::string tag = std::to_string(request + 1);
     std::error_code error;
     const std::string endpoint = folders_.results + "/endpoint." + tag;
@@ -206,15 +153,6 @@ class LocalParallelRunner final : public TrialBatchRunner {
     return f;
   }
 
-  // The trial's console text as a serial run prints it: status line, the
-  // programs' text, then the exit-status messages.
-  static void replay(const TrialRequest& request, const Finished& f, bool quiet) {
-    if (quiet) std::fputs(statusLine(request).c_str(), stdout);
-    const std::string text = readWhole(f.console);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    reportExitStatuses(request.kind, f.flowStatus, f.trackingStatus);
-  }
-
   // Ends every run still going, with all its programs.
   static void stopRunning(std::map<pid_t, std::pair<std::size_t, int>>& running) {
     for (const auto& [pid, unused] : running) ::kill(-pid, SIGTERM);
@@ -223,13 +161,9 @@ class LocalParallelRunner final : public TrialBatchRunner {
   }
 
   [[noreturn]] void stopEverything(std::map<pid_t, std::pair<std::size_t, int>>& running) {
-    const int signal = gInterrupt;
     stopRunning(running);
     removeJobFolders(folders_);
-    std::fflush(nullptr);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);
+    endByPendingInterrupt();
   }
 
   ModelPrograms programs_;

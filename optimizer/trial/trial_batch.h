@@ -32,3 +32,9 @@ std::unique_ptr<TrialBatchRunner> makeSerialRunner(const ModelPrograms& programs
 // talverin_jobs/ in the working directory. Ends the program with a message
 // when the job folders cannot be made.
 std::unique_ptr<TrialBatchRunner> makeLocalParallelRunner(const ModelPrograms& programs, int jobs);
+
+// Each batch as one Slurm job array (sbatch), up to `jobs` tasks at once, each
+// trial in its own copy of the site under talverin_jobs/; extra sbatch options
+// from TALVERIN_SBATCH_OPTIONS. Ends the program with a message, before any
+// trial, when sbatch is missing or Slurm would refuse the array.
+std::unique_ptr<TrialBatchRunner> makeSlurmRunner(const ModelPrograms& programs, int jobs);

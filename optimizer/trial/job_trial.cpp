@@ -1,0 +1,83 @@
+#include "optimizer/trial/job_trial.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/file_handle.h"
+#include "optimizer/trial/console_stop.h"
+#include "optimizer/trial/endpoint_reader.h"
+#include "optimizer/trial/trial_run.h"
+#include "optimizer/trial/well_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t gInterrupt = 0;
+
+void onInterrupt(int signal) { gInterrupt = signal; }
+
+}  // namespace
+
+InterruptWatch::InterruptWatch() {
+  gInterrupt = 0;
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a waiting waitpid or sleep returns at once
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+}
+
+InterruptWatch::~InterruptWatch() {
+  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+}
+
+int pendingInterrupt() { return gInterrupt; }
+
+void endByPendingInterrupt() {
+  const int signal = gInterrupt;
+  std::fflush(nullptr);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+std::string readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int readStatusFile(const std::string& path) {
+  std::ifstream in(path);
+  int status = -1;
+  in >> status;
+  return status;
+}
+
+void prepareJobTrial(TalverinState& state, const TrialRequest& request,
+                     const std::string& folder) {
+  std::error_code ignored;
+  for (const char* name : {kEndpointFileName, kJobConsoleFile, kJobFlowStatusFile,
+                           kJobTrackingStatusFile}) {
+    fs::remove(folder + "/" + name, ignored);
+  }
+  writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
+  const std::string wellPath = folder + "/" + state.settings.wellFileName;
+  FileHandle wellFile(wellPath.c_str(), "w");
+  if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", 0);
+  writeWellLines(wellFile.get(), state, request, false);
+}
+
+void replayJobTrial(const TrialRequest& request, int flowStatus, int trackingStatus,
+                    const std::string& consolePath, bool quiet) {
+  if (quiet) std::fputs(statusLine(request).c_str(), stdout);
+  const std::string text = readWholeFile(consolePath);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  reportExitStatuses(request.kind, flowStatus, trackingStatus);
+}

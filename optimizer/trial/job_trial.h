@@ -1,0 +1,52 @@
+#pragma once
+// One ranking trial in a job folder (a private copy of the site), as the
+// batch runners that run trials away from the working directory share it: the
+// trial's input files written there, its exit statuses and console text read
+// back, and the trial replayed to the console as a serial run shows it.
+#include <signal.h>
+
+#include <string>
+
+#include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/trial_kind.h"
+
+// Files the programs' runner leaves in a job folder (never brought back).
+inline constexpr char kJobConsoleFile[] = ".talverin_console";
+inline constexpr char kJobFlowStatusFile[] = ".talverin_flow";
+inline constexpr char kJobTrackingStatusFile[] = ".talverin_tracking";
+
+// While a batch runs, Ctrl-C (or quit, or terminate) is noted rather than
+// acted on at once: the trials run out of talverin's reach (own process
+// groups, or a scheduler), and the runner must stop them itself first.
+struct InterruptWatch {
+  struct sigaction previous[3] {};
+  static constexpr int kSignals[3] = {SIGINT, SIGQUIT, SIGTERM};
+
+  InterruptWatch();
+  ~InterruptWatch();
+  InterruptWatch(const InterruptWatch&) = delete;
+  InterruptWatch& operator=(const InterruptWatch&) = delete;
+};
+
+// The signal noted by the InterruptWatch in force, or 0.
+int pendingInterrupt();
+
+// Ends the program by the noted signal, as it would have ended unwatched.
+[[noreturn]] void endByPendingInterrupt();
+
+// The whole file, empty when it cannot be read.
+std::string readWholeFile(const std::string& path);
+
+// The exit status written to a status file; -1 when there is none (the
+// program was never started).
+int readStatusFile(const std::string& path);
+
+// MESSAGE.DAT and the well file of the request, written into the job folder;
+// the endpoint and status files of an earlier trial there are removed. Ends
+// the program (status 0) when the well file cannot be created.
+void prepareJobTrial(TalverinState& state, const TrialRequest& request, const std::string& folder);
+
+// The trial's console text as a serial run prints it: the status line (quiet
+// mode), the programs' text from consolePath, then the exit-status messages.
+void replayJobTrial(const TrialRequest& request, int flowStatus, int trackingStatus,
+                    const std::string& consolePath, bool quiet);
