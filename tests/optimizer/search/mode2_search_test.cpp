@@ -386,12 +386,34 @@ Mode2Case lockOutAndCaptureCell() {
                    0};
 }
 
+Mode2Case negativeWeightInCaptureCell() {
+  // The particle at (6,4) weighs -1 and ends in a capture cell in time: it
+  // counts against the target although both others are captured, and site 3,
+  // whose well would catch it, scores -1.
+  Mode2Control control = withSettings(" 2 1 1 0 1.5 0.5 1 0 100.0 0 0 0 0");
+  control.captureCells = " 1\n 1 6 4";
+  control.particles = " 3 1.0\n 0 0 1 1.0 100\n 0 0 1 1.0 100\n 0 0 1 -1.0 100000";
+  return Mode2Case{"negative_weight_in_capture_cell_counts_against",
+                   control,
+                   kThreeParticles,
+                   {"      Well(1): 0       Well(2): 2       Well(3): -1       Well(4): 0 \n"
+                    "\n        ***** Well 2 Chosen *****\n",
+                    "\n ## Not All Particles Captured! 1 out of 2 Not Captured ##"},
+                   {"Finished After"},
+                   {},
+                   {},
+                   {"\n 2 Wells with total pumping of -150.000000 captured 1 out of 2 particles"},
+                   {},
+                   "\n Could not get an optimum solution with only 1 wells!",
+                   0};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Mode2Table,
     ::testing::Values(polishOffMakesOneRun(), tieGoesToLowerSite(), allZeroChoosesLowestFreeSite(),
                       rankOnceNeverRechoosesUsedSite(), extractionTotalOnlyNegative(),
                       noLegalSites(), patternReachingPastGridIsNotASite(), outOfSites(),
-                      maxWellsZero(), lockOutAndCaptureCell()),
+                      maxWellsZero(), lockOutAndCaptureCell(), negativeWeightInCaptureCell()),
     [](const ::testing::TestParamInfo<Mode2Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
