@@ -8,6 +8,7 @@
 #include "optimizer/mode1/capture_map.h"
 #include "optimizer/mode1/iteration_outputs.h"
 #include "optimizer/mode1/model_output_copies.h"
+#include "optimizer/mode1/search_common.h"
 #include "optimizer/mode1/summary_plot.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/evaluations.h"
@@ -24,15 +25,6 @@ int wellsInSet(const TalverinState& state, int wellCount) {
 
 // "\n   Well %d: (%d,%d,%d)   Q = %f" for every well, each line first to the
 // console and then to the report.
-void listWells(TalverinState& state, int wells) {
-  for (int k = 0; k < wells; ++k) {
-    const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
-    std::printf("\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer, w.rate);
-    reportPrintf(state, "\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer,
-                 w.rate);
-  }
-}
-
 void runFinalTrial(TalverinState& state, TrialKind kind, int wells,
                    const ModelPrograms& programs) {
   TrialRequest request;
@@ -56,7 +48,7 @@ int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& p
   reportPrintf(state, "\n\n ########## Done with Polishing Step ##########");
   std::printf("\n\n ** Final Pumping Rates for %d Wells", wells);
   reportPrintf(state, "\n\n ** Final Pumping Rates for %d Wells", wells);
-  listWells(state, wells);
+  writeWellList(state, wells);
   reportPrintf(state, "\n ***** Maximum travel time = %f", state.trialResult.maxTravelTime);
   std::printf("\n ***** Maximum travel time = %f", state.trialResult.maxTravelTime);
   state.reportFile.close();
@@ -86,9 +78,7 @@ int runFinalPlain(TalverinState& state, int wellCount, const ModelPrograms& prog
 int runFinalPattern(TalverinState& state, int wellCount, int iterationNumber,
                     const ModelPrograms& programs) {
   const int wells = wellsInSet(state, wellCount);
-  std::printf("\n\n ** Finished After %d Wells", iterationNumber);
-  reportPrintf(state, "\n\n\n ** Finished After %d Wells", iterationNumber);
-  listWells(state, wells);
+  writeFinishedReport(state, iterationNumber, wells);
 
   runFinalTrial(state, TrialKind::FinalMode2, wells, programs);
   FileHandle endpoint = openEndpointFile();

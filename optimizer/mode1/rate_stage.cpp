@@ -5,6 +5,7 @@
 
 #include "common/file_handle.h"
 #include "common/save_record.h"
+#include "optimizer/mode1/search_common.h"
 #include "optimizer/trial/console_stop.h"
 #include "optimizer/trial/evaluations.h"
 #include "optimizer/trial/report_output.h"
@@ -124,11 +125,11 @@ void checkDrawdowns(TalverinState& state, RateStageMemory& memory, int count, in
 bool maximiseFlowRate(TalverinState& state, RateStageMemory& memory, int count,
                       const ModelPrograms& programs) {
   const ControlSettings& s = state.settings;
-  reportPrintf(state, "\n\n ## Now Trying to Maximize Flow Rate in Current Well ##");
+  writeRateStageHeading(state);
   double previousPercent = 0.0;
 
   for (int run = 0; run < s.maxRateRuns; ++run) {
-    reportPrintf(state, "\n ## Simulation %d ##", run + 1);
+    writeSimulationHeading(state, run + 1);
     TrialRequest request;
     request.kind = TrialKind::Rate;
     request.wellCount = count + 1;

@@ -36,13 +36,25 @@ void writeChosenLine(TalverinState& state, int number) {
 void writeFinishedReport(TalverinState& state, int number, int wellCount) {
   std::printf("\n\n ** Finished After %d Wells", number);
   reportPrintf(state, "\n\n\n ** Finished After %d Wells", number);
+  writeWellList(state, wellCount);
+  std::fflush(nullptr);
+}
+
+void writeRateStageHeading(TalverinState& state) {
+  reportPrintf(state, "\n\n ## Now Trying to Maximize Flow Rate in Current Well ##");
+}
+
+void writeSimulationHeading(TalverinState& state, int number) {
+  reportPrintf(state, "\n ## Simulation %d ##", number);
+}
+
+void writeWellList(TalverinState& state, int wellCount) {
   for (int k = 0; k < wellCount; ++k) {
     const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(k)];
     std::printf("\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer, w.rate);
     reportPrintf(state, "\n   Well %d: (%d,%d,%d)   Q = %f", k + 1, w.row, w.column, w.topLayer,
                  w.rate);
   }
-  std::fflush(nullptr);
 }
 
 SearchOutcome stopSearch(TalverinState& state, int exitCode) {

@@ -32,9 +32,16 @@ void writeScoreHeading(TalverinState& state);
 void writeScoreEntry(TalverinState& state, int number, double score, int lastNumber);
 void writeChosenLine(TalverinState& state, int number);
 
-// "** Finished After %d Wells" with number, then every well of the set, each
-// line to the console and then to talverin.out.
+// One line per well of the set (number, row, column, top layer, rate), each
+// to the console and then to talverin.out.
+void writeWellList(TalverinState& state, int wellCount);
+
+// "** Finished After %d Wells" with number, then the well list.
 void writeFinishedReport(TalverinState& state, int number, int wellCount);
+
+// The heading of the rate-raising runs, and of one run (number from 1).
+void writeRateStageHeading(TalverinState& state);
+void writeSimulationHeading(TalverinState& state, int number);
 
 // Ends a search without a solution: flushes every stream and closes
 // talverin.out.

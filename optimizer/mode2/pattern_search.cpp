@@ -115,10 +115,10 @@ void raiseNewestPattern(TalverinState& state) {
 Stage2Result raiseRates(PatternSearch& search) {
   TalverinState& state = search.state;
   const ControlSettings& s = state.settings;
-  reportPrintf(state, "\n\n ## Now Trying to Maximize Flow Rate in Current Well ##");
+  writeRateStageHeading(state);
   Stage2Result result;
   for (int run = 1; run <= s.maxRateRuns; ++run) {
-    reportPrintf(state, "\n ## Simulation %d ##", run);
+    writeSimulationHeading(state, run);
     TrialRequest request;
     request.kind = TrialKind::RateMode2;
     request.wellCount = state.wellSet.used;
