@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds talverin and the two model programs, runs the Mode 1 example site in a
-# scratch copy (the example folder stays clean) and prints the final design.
+# scratch copy (the example folder stays clean), prints the final design and
+# draws it with talverin-plot.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${TALVE_DEMO_BUILD:-build-demo}
 run=out/demo-mode1-site
 
-echo "== Building talverin, talvemod.exe and mptalve.exe in $build =="
+echo "== Building talverin, talvemod.exe, mptalve.exe and talverin-plot in $build =="
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target talverin talvemod mptalve -j"$(nproc)" >/dev/null
+cmake --build "$build" --target talverin talvemod mptalve talverin-plot -j"$(nproc)" >/dev/null
 
 echo "== Running talverin on examples/mode1-site in $run =="
 rm -rf "$run"
@@ -39,3 +40,7 @@ echo
 echo "Outputs are in $run/: talverin.out (report), TalveSummary.out, TVSummary.plt,"
 echo "talve.wel, ttime.ddn (travel times), Final_layer*.map and Iteration*_layer*.map (capture maps),"
 echo "FinalTV.hds/.ddn and Iteration*.hds/.ddn (model output), tv.rst (restart), console.txt."
+
+echo
+echo "== Pictures of the run (talverin-plot) =="
+"$build/bin/talverin-plot" "$run" "$run/plots"
