@@ -47,6 +47,23 @@ bool writeSaveRecord(std::FILE* stream, const SaveRecord& header, const float* v
          writeFloat32Array(stream, values, count);
 }
 
+SaveRecord singleTimeHeader(const char* label, int columns, int rows, int layer) {
+  SaveRecord header;
+  header.timeStep = 1;
+  header.stressPeriod = 1;
+  header.periodTime = 1.0f;
+  header.totalTime = 1.0f;
+  bool ended = false;
+  for (int k = 0; k < 16; ++k) {
+    ended = ended || label[k] == '\0';
+    header.label[k] = ended ? ' ' : label[k];
+  }
+  header.columns = columns;
+  header.rows = rows;
+  header.layer = layer;
+  return header;
+}
+
 int drawdownReachesLimit(std::FILE* drawdownFile, int gridRows, int gridColumns, int gridLayers,
                          int row, int column, int layer, std::FILE* report, double limit) {
   if (gridLayers < 1) return 0;

@@ -26,6 +26,10 @@ struct SaveRecord {
 bool readSaveRecordHeader(std::FILE* stream, int gridRows, int gridColumns, int* timeStep,
                           int* stressPeriod, double* totalTime, int* layer);
 
+// The header of a one-off layer record that the optimizer writes (time step and
+// stress period 1, both times 1.0), label blank-padded to 16 characters.
+SaveRecord singleTimeHeader(const char* label, int columns, int rows, int layer);
+
 // Writes the header (label blank-padded to 16) and rows x columns values.
 bool writeSaveRecord(std::FILE* stream, const SaveRecord& header, const float* values);
 

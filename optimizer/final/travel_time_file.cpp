@@ -11,16 +11,7 @@ namespace {
 constexpr char kTravelTimeLabel[] = "TRAVEL TIME     ";
 
 SaveRecord travelTimeHeader(const TalverinState& state, int layer) {
-  SaveRecord header;
-  header.timeStep = 1;
-  header.stressPeriod = 1;
-  header.periodTime = 1.0f;
-  header.totalTime = 1.0f;
-  for (int k = 0; k < 16; ++k) header.label[k] = kTravelTimeLabel[k];
-  header.columns = state.grid.columns;
-  header.rows = state.grid.rows;
-  header.layer = layer;
-  return header;
+  return singleTimeHeader(kTravelTimeLabel, state.grid.columns, state.grid.rows, layer);
 }
 
 // A travel time beyond the float range (a damaged endpoint record) is written

@@ -13,16 +13,7 @@ namespace {
 constexpr char kCaptureStatusLabel[] = "CAPTURE STATUS  ";
 
 SaveRecord captureStatusHeader(const TalverinState& state, int layer) {
-  SaveRecord header;
-  header.timeStep = 1;
-  header.stressPeriod = 1;
-  header.periodTime = 1.0f;
-  header.totalTime = 1.0f;
-  for (int k = 0; k < 16; ++k) header.label[k] = kCaptureStatusLabel[k];
-  header.columns = state.grid.columns;
-  header.rows = state.grid.rows;
-  header.layer = layer;
-  return header;
+  return singleTimeHeader(kCaptureStatusLabel, state.grid.columns, state.grid.rows, layer);
 }
 
 int wellsInUse(const TalverinState& state, int wellCount) {
