@@ -41,7 +41,9 @@ constexpr char kOptionsVariable[] = "TALVERIN_SBATCH_OPTIONS";
 // programs come as arguments and the folder from the task id, so nothing of
 // the user's reaches the shell as code. A task that Slurm stops (scancel,
 // time limit) records the status of the program it stopped and goes no
-// further; it never writes the done file.
+// further; it never writes the done file. Slurm may end the flow program
+// before the shell hears of the stop, so a flow program ended by SIGTERM
+// (143) also means the task is being stopped.
 constexpr char kTaskScript[] =
     "#!/bin/sh\n"
     "# Written by talverin: array task K runs one ranking trial in the job\n"
@@ -55,8 +57,9 @@ constexpr char kTaskScript[] =
     "[ \"$3\" = 1 ] && out=/dev/null\n"
     ": >.talverin_console\n"
     "\"$1\" >>\"$out\"\n"
-    "echo $? >.talverin_flow\n"
-    "[ -n \"$stopped\" ] && exit 143\n"
+    "status=$?\n"
+    "echo $status >.talverin_flow\n"
+    "[ -n \"$stopped\" ] || [ $status -eq 143 ] && exit 143\n"
     "\"$2\" >>\"$out\"\n"
     "echo $? >.talverin_tracking\n"
     "[ -n \"$stopped\" ] && exit 143\n"

@@ -15,79 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "mode1_site.h"
+#include "serial_comparison.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Six candidates along row 5, particles scattered, so that ranking batches
-// hold more trials than jobs and the choice changes from one iteration to the
-// next. Lock-out on, reinjection off.
-Control sixCandidates() {
-  Control c;
-  c.settings = " 1 3 4 1 1.5 0.5 1 1 100.0 0 1 1 0";
-  c.candidates =
-      " 6 0\n 1 1 5 1 -100 -50 -300 5.0 1.0\n 1 1 5 2 -100 -50 -300 5.0 1.0\n"
-      " 1 1 5 4 -100 -50 -300 5.0 1.0\n 1 1 5 6 -100 -50 -300 5.0 1.0\n"
-      " 1 1 5 8 -100 -50 -300 5.0 1.0\n 1 1 5 9 -100 -50 -300 5.0 1.0";
-  c.captureCells = " 1\n 1 1 10";
-  c.particles =
-      " 6 1.0\n 0 0 1 1.0 100\n 0 0 1 1.0 100\n 0 0 1 2.0 100\n 0 0 1 1.0 100\n"
-      " 0 0 1 1.0 100\n 0 0 1 1.0 1000000";
-  return c;
-}
-
-std::string sixStandIn(const std::string& extra) {
-  return standIn({"4 1 1", "6 2 1", "5 5 1", "3 8 1", "6 9 1", "1 10 1"}, extra);
-}
-
-// Every file of a finished run except the stand-in's own files (its rules may
-// differ between the runs compared, and the ranking runs of a parallel search
-// log into their job folders).
-std::map<std::string, std::string> outputFiles(const SearchSite& site) {
-  std::map<std::string, std::string> files;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(site.dir())) {
-    const std::string name = fs::relative(e.path(), site.dir()).string();
-    if (name == "standin.log" || name == "standin.dat") continue;
-    files[name] = e.is_regular_file() ? site.read(name) : std::string("<folder>");
-  }
-  return files;
-}
-
-struct SearchFiles {
-  SearchRun run;
-  std::map<std::string, std::string> files;
-};
-
-SearchFiles searchWith(const std::string& arguments, const Control& control,
-                       const std::string& standInText) {
-  SearchSite site;
-  site.write("TALVERIN.DAT", control.text());
-  site.write("standin.dat", standInText);
-  SearchFiles out;
-  out.run = site.run(arguments);
-  out.files = outputFiles(site);
-  return out;
-}
-
-void expectSameAsSerial(const SearchFiles& serial, const SearchFiles& parallel) {
-  EXPECT_EQ(parallel.run.exitCode, serial.run.exitCode);
-  EXPECT_EQ(parallel.run.console, serial.run.console);
-  EXPECT_EQ(parallel.run.report, serial.run.report);
-  EXPECT_EQ(parallel.run.summary, serial.run.summary);
-  std::set<std::string> serialNames;
-  std::set<std::string> parallelNames;
-  for (const auto& [name, text] : serial.files) serialNames.insert(name);
-  for (const auto& [name, text] : parallel.files) parallelNames.insert(name);
-  EXPECT_EQ(parallelNames, serialNames);  // no job folder left, nothing extra
-  for (const auto& [name, text] : serial.files) {
-    const auto it = parallel.files.find(name);
-    if (it != parallel.files.end()) {
-      EXPECT_TRUE(it->second == text) << name << " differs";
-    }
-  }
-}
 
 TEST(ParallelSearch, SameFilesAsSerialWhenTrialsFinishOutOfOrder) {
   const fs::path times = fs::temp_directory_path() / ("talverin_times_" + std::to_string(getpid()));
@@ -102,19 +34,7 @@ TEST(ParallelSearch, SameFilesAsSerialWhenTrialsFinishOutOfOrder) {
   expectSameAsSerial(serial, parallel);
 
   // Real overlap: some tracking runs were going at the same time.
-  std::ifstream in(times);
-  std::vector<std::pair<long long, long long>> spans;
-  long long start = 0;
-  long long end = 0;
-  while (in >> start >> end) spans.emplace_back(start, end);
-  fs::remove(times);
-  int overlaps = 0;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    for (std::size_t j = i + 1; j < spans.size(); ++j) {
-      if (spans[i].first < spans[j].second && spans[j].first < spans[i].second) ++overlaps;
-    }
-  }
-  EXPECT_GT(overlaps, 0);
+  EXPECT_GT(overlappingRuns(times), 0);
 }
 
 TEST(ParallelSearch, EnvironmentVariableSetsTheJobs) {
@@ -160,6 +80,9 @@ TEST(ParallelSearch, CommandLineRefusals) {
       {"-j x", "\n ** ERROR ** The number of jobs must be a whole number from 1 to 256, not 'x'\n"},
       {"--jobs", "\n ** ERROR ** The number of jobs must be a whole number from 1 to 256, not ''\n"},
       {"--fast", "\n ** ERROR ** Unknown argument '--fast'; talverin --help lists the arguments\n"},
+      {"--cluster pbs", "\n ** ERROR ** The cluster scheduler must be slurm, not 'pbs'\n"},
+      {"--jobs 2 --cluster", "\n ** ERROR ** The cluster scheduler must be slurm, not ''\n"},
+      {"--cluster Slurm", "\n ** ERROR ** The cluster scheduler must be slurm, not 'Slurm'\n"},
   };
   for (const Case& c : cases) {
     SearchSite site;
@@ -172,6 +95,29 @@ TEST(ParallelSearch, CommandLineRefusals) {
   const SearchRun help = site.run("--help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.console.find("--jobs N"), std::string::npos);
+  EXPECT_NE(help.console.find("--cluster slurm"), std::string::npos);
+  EXPECT_NE(help.console.find("TALVERIN_SBATCH_OPTIONS"), std::string::npos);
+}
+
+TEST(ParallelSearch, ClusterWithoutSbatchStopsBeforeTheFirstTrial) {
+  // Lock-out on: without the check, trials would run before the first batch.
+  SearchSite site;
+  site.write("TALVERIN.DAT", sixCandidates().text());
+  site.write("standin.dat", sixStandIn(""));
+  const fs::path emptyPath = site.dir() / "no-programs";
+  fs::create_directory(emptyPath);
+  const std::string savedPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  setenv("PATH", emptyPath.c_str(), 1);
+  const SearchRun run = site.run("--cluster slurm --jobs 2");
+  setenv("PATH", savedPath.c_str(), 1);
+  const std::string message =
+      "\n ** ERROR ** --cluster slurm needs sbatch, squeue and scancel on PATH; sbatch was not "
+      "found";
+  ASSERT_GE(run.console.size(), message.size()) << run.console;
+  EXPECT_EQ(run.console.substr(run.console.size() - message.size()), message) << run.console;
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(site.exists("standin.log")) << "a trial ran";
+  EXPECT_FALSE(site.exists("talverin_jobs"));
 }
 
 // Alive and not merely a zombie waiting for a parent that does not reap.
