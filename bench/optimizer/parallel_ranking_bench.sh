@@ -2,7 +2,7 @@
 # Whole runs of the Mode 1 example site with the project's own programs, serial
 # and with --jobs 2, side by side: wall time of each, and of the ranking stage
 # alone (per iteration, from the first ranking trial's start to the last
-# one's end, taken from a wrapper that stamps every flow run).
+# one's end, taken from wrappers around the two programs).
 #   bash bench/optimizer/parallel_ranking_bench.sh [build/bin]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -13,25 +13,32 @@ trap 'rm -rf "$work"' EXIT
 run() {  # jobs
   local dir="$work/jobs$1"
   cp -r "$here/examples/mode1-site" "$dir"
-  # The flow program behind a wrapper that notes when each run starts and
-  # ends; copied with the site, so every job folder has it.
+  # Both programs behind wrappers that note when a trial's flow run starts and
+  # its tracking run ends; copied with the site, so every job folder has them.
   cat > "$dir/talvemod.exe" <<WRAP
 #!/bin/sh
-s=\$(date +%s.%N); "$bin/talvemod.exe" "\$@"; r=\$?
-echo "\$s \$(date +%s.%N) \$(head -c 40 MESSAGE.DAT | tr -d '\n')" >> "$dir/../stamps$1"
+echo "start \$(date +%s.%N) \$(head -c 40 MESSAGE.DAT | tr -d '\n')" >> "$dir/../stamps$1"
+exec "$bin/talvemod.exe" "\$@"
+WRAP
+  cat > "$dir/mptalve.exe" <<WRAP
+#!/bin/sh
+"$bin/mptalve.exe" "\$@"; r=\$?
+echo "end \$(date +%s.%N) \$(head -c 40 MESSAGE.DAT | tr -d '\n')" >> "$dir/../stamps$1"
 exit \$r
 WRAP
-  chmod +x "$dir/talvemod.exe"
+  chmod +x "$dir/talvemod.exe" "$dir/mptalve.exe"
   local start end
   start=$(date +%s.%N)
   (cd "$dir" && PATH="$bin:$PATH" "$bin/talverin" --jobs "$1" > console.txt)
   end=$(date +%s.%N)
   local ranking
   # Per iteration ("Well: N"), first ranking start to last ranking end, summed.
-  ranking=$(grep 'Stage 1' "$work/stamps$1" | awk '{w=$4; if (!(w in a) || $1<a[w]) a[w]=$1; if ($2>b[w]) b[w]=$2}
-    END{for (w in a) t+=b[w]-a[w]; printf "%.2f", t}')
+  ranking=$(grep 'Stage 1' "$work/stamps$1" | awk '{w=$4; t=$2}
+    $1=="start" {if (!(w in a) || t<a[w]) a[w]=t}
+    $1=="end" {if (t>b[w]) b[w]=t}
+    END{for (w in a) s+=b[w]-a[w]; printf "%.2f", s}')
   printf 'jobs %s: whole run %.2f s, ranking stages %s s, %s ranking trials\n' \
-    "$1" "$(echo "$end - $start" | bc)" "$ranking" "$(grep -c 'Stage 1' "$work/stamps$1")"
+    "$1" "$(echo "$end - $start" | bc)" "$ranking" "$(grep -c '^end.*Stage 1' "$work/stamps$1")"
 }
 run 1
 run 2
