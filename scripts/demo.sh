@@ -5,12 +5,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${TALVE_DEMO_BUILD:-build-demo}
-run=out/demo-mode1-site
-
-echo "== Building talverin, talvemod.exe, mptalve.exe and talverin-plot in $build =="
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVE_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target talverin talvemod mptalve talverin-plot -j"$(nproc)" >/dev/null
+# TALVE_DEMO_BIN: folder of already built programs (skips the build, as the
+# example tests do); TALVE_DEMO_OUT: the scratch folder.
+run=${TALVE_DEMO_OUT:-out/demo-mode1-site}
+if [ -n "${TALVE_DEMO_BIN:-}" ]; then
+  bin=$(cd "$TALVE_DEMO_BIN" && pwd)
+else
+  build=${TALVE_DEMO_BUILD:-build-demo}
+  echo "== Building talverin, talvemod.exe, mptalve.exe and talverin-plot in $build =="
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALVE_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --target talverin talvemod mptalve talverin-plot -j"$(nproc)" >/dev/null
+  bin=$root/$build/bin
+fi
 
 echo "== Running talverin on examples/mode1-site in $run =="
 rm -rf "$run"
@@ -18,9 +24,9 @@ mkdir -p "$run"
 cp examples/mode1-site/TALVERIN.DAT examples/mode1-site/mptalve.dat \
    examples/mode1-site/talvemod.nam examples/mode1-site/site.* "$run"/
 # In the working folder talverin runs them as ./talvemod.exe and ./mptalve.exe.
-cp "$build/bin/talvemod.exe" "$build/bin/mptalve.exe" "$run"/
+cp "$bin/talvemod.exe" "$bin/mptalve.exe" "$run"/
 status=0
-(cd "$run" && "$root/$build/bin/talverin" >console.txt) || status=$?
+(cd "$run" && "$bin/talverin" >console.txt) || status=$?
 if [ "$status" -ne 0 ] || [ ! -f "$run/talve.wel" ]; then
   echo "talverin ended with status $status and no final design; see $run/console.txt and $run/talverin.out" >&2
   exit 1
@@ -43,4 +49,4 @@ echo "FinalTV.hds/.ddn and Iteration*.hds/.ddn (model output), tv.rst (restart),
 
 echo
 echo "== Pictures of the run (talverin-plot) =="
-"$build/bin/talverin-plot" "$run" "$run/plots"
+"$bin/talverin-plot" "$run" "$run/plots"

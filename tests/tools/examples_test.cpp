@@ -1,0 +1,178 @@
+// Every folder under examples/ is run the way its README says, with the
+// programs of this build, so that no example can rot unnoticed. A new example
+// folder fails the first test until it is given a run here.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/file_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(TALVE_SOURCE_DIR) / "examples";
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    char pattern[] = "/tmp/talve_example_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    path = made != nullptr ? made : "";
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+struct Shell {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a command with bash; standard output and error collected.
+Shell shell(const std::string& command, const Folder& scratch) {
+  const fs::path log = scratch.path / "shell.log";
+  const std::string line = "bash -c '" + command + "' > '" + log.string() + "' 2>&1";
+  const int rc = std::system(line.c_str());
+  Shell result;
+  result.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  result.output = readFileText(log);
+  return result;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The values of keldoran.out, in order, after its completion line.
+std::vector<double> resultValues(const fs::path& file) {
+  std::istringstream lines(readFileText(file));
+  std::string line;
+  std::vector<double> values;
+  bool started = false;
+  while (std::getline(lines, line)) {
+    if (line == "ZR Processing Complete") {
+      started = true;
+      continue;
+    }
+    const std::size_t at = line.find('=');
+    if (started && at != std::string::npos) values.push_back(std::stod(line.substr(at + 1)));
+  }
+  return values;
+}
+
+TEST(Examples, EveryExampleFolderHasARunHere) {
+  const std::set<std::string> run = {"mode1-site", "mode2-site", "keldoran-site", "real-programs"};
+  for (const fs::directory_entry& entry : fs::directory_iterator(kExamples)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(run.count(name) == 1) << "examples/" << name << " is run by no test";
+    EXPECT_TRUE(fs::exists(entry.path() / "README.md")) << "examples/" << name << " has no README.md";
+  }
+}
+
+// The README's demo command: the Mode 1 site, its design and its pictures.
+TEST(Examples, Mode1SiteThroughTheDemoScript) {
+  Folder scratch;
+  const fs::path run = scratch.path / "run";
+  const Shell demo = shell("TALVE_DEMO_BIN=" TALVE_BIN_DIR " TALVE_DEMO_OUT=" + run.string() +
+                               " bash " TALVE_SOURCE_DIR "/scripts/demo.sh",
+                           scratch);
+  ASSERT_EQ(demo.status, 0) << demo.output;
+  EXPECT_TRUE(contains(demo.output, "Final Pumping Rates")) << demo.output;
+  EXPECT_TRUE(fs::exists(run / "talve.wel"));
+  for (const char* picture : {"capture_layer1.svg", "capture_layer2.svg", "summary.svg",
+                              "travel_time_layer1.svg", "index.html"})
+    EXPECT_TRUE(fs::exists(run / "plots" / picture)) << picture;
+  EXPECT_TRUE(contains(demo.output, (run / "plots" / "index.html").string())) << demo.output;
+}
+
+// The Mode 2 site as its README runs it: a copy with the model programs.
+TEST(Examples, Mode2SiteAsItsReadmeRunsIt) {
+  Folder scratch;
+  const fs::path site = kExamples / "mode2-site";
+  const Shell run = shell("cp " + site.string() + "/* " TALVE_BIN_DIR "/talvemod.exe " TALVE_BIN_DIR
+                          "/mptalve.exe " + scratch.path.string() + "/ && cd " + scratch.path.string() +
+                          " && " TALVE_BIN_DIR "/talverin > console.txt && " TALVE_BIN_DIR "/talverin-plot",
+                          scratch);
+  ASSERT_EQ(run.status, 0) << run.output << readFileText(scratch.path / "console.txt");
+  EXPECT_TRUE(contains(readFileText(scratch.path / "talverin.out"), "Finished After"));
+  EXPECT_TRUE(fs::exists(scratch.path / "talve.wel"));
+  EXPECT_TRUE(fs::exists(scratch.path / "plots" / "summary.svg")) << run.output;
+  EXPECT_TRUE(fs::exists(scratch.path / "plots" / "capture_layer1.svg")) << run.output;
+}
+
+// keldoran on the steady model's own output and on the generator's transient
+// output. The checks are facts of the site, not recorded numbers: the well
+// pumps 500 m3/d, the constant heads balance it, drawdown is largest at the
+// well and grows during the test.
+TEST(Examples, KeldoranSiteSteadyAndTransient) {
+  Folder scratch;
+  const fs::path out = scratch.path / "run";
+  const Shell run = shell("TALVE_BIN=" TALVE_BIN_DIR " TALVE_OUT=" + out.string() +
+                              " bash " TALVE_SOURCE_DIR "/examples/keldoran-site/run.sh",
+                          scratch);
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  // Steady: 6 heads, gradient magnitude and direction, 4 drawdowns, 3 budgets, 2 concentrations.
+  const std::vector<double> steady = resultValues(out / "steady" / "keldoran.out");
+  ASSERT_EQ(steady.size(), 17u) << readFileText(out / "steady" / "keldoran.out");
+  for (const int k : {0, 1, 3, 4}) {  // target 3 is a difference
+    EXPECT_GT(steady[k], 18.0) << "head " << k + 1;
+    EXPECT_LT(steady[k], 20.0) << "head " << k + 1;
+  }
+  EXPECT_GT(steady[0], steady[1]);            // the upper screen stands above the pumped layer
+  EXPECT_GT(steady[2], 0.0);                  // so the difference upper - lower is positive
+  EXPECT_DOUBLE_EQ(steady[5], 17.5);          // off the model: its substitute
+  EXPECT_GE(steady[7], 0.0);                  // direction in degrees
+  EXPECT_LT(steady[7], 360.0);
+  EXPECT_GT(steady[8], steady[9]);            // drawdown largest at the pumping well
+  for (int k = 8; k < 12; ++k) EXPECT_GT(steady[k], 0.0) << "drawdown " << k - 7;
+  EXPECT_NEAR(steady[12], -500.0, 1e-3);      // the well's rate in site.wel
+  EXPECT_GT(steady[13], 0.0);                 // water enters in the west
+  EXPECT_NEAR(steady[13] + steady[14], 500.0, 0.05);
+  EXPECT_GT(steady[15], steady[16]);          // the plume's centre against its fringe
+
+  // Transient: 5 head series values, 3 drawdowns, 2 budgets, 2 log concentrations.
+  const std::vector<double> transient = resultValues(out / "transient" / "keldoran.out");
+  ASSERT_EQ(transient.size(), 12u) << readFileText(out / "transient" / "keldoran.out");
+  EXPECT_GT(transient[0], transient[1]);      // MW-1 falls between day 1 and day 8
+  EXPECT_LT(transient[5], transient[6]);      // the well's drawdown grows from day 2 to day 10
+  EXPECT_NEAR(transient[8], -500.0, 1e-3);
+  EXPECT_GT(transient[9], 0.0);               // storage gives up water around the well
+  EXPECT_LT(transient[9], 500.0);
+  EXPECT_GT(transient[10], transient[11]);
+  EXPECT_LT(std::fabs(transient[10]), 3.0);   // log10 of mg/L, not mg/L
+}
+
+// The wrappers for the user's own MODFLOW and MODPATH, as far as they run
+// without those programs: they are valid scripts, and when MODFLOW cannot be
+// run the trial fails and no endpoint file is left.
+TEST(Examples, RealProgramWrappersRefuseAMissingModflow) {
+  Folder scratch;
+  const fs::path wrappers = kExamples / "real-programs";
+  const std::string dir = scratch.path.string();
+  const Shell run = shell(
+      "sh -n " + (wrappers / "talvemod.exe").string() + " && sh -n " + (wrappers / "mptalve.exe").string() +
+          " && cp " + (kExamples / "mode1-site").string() + "/* " + dir + "/ && cd " + dir +
+          " && sed -e \"s|^MODFLOW=.*|MODFLOW=\\\"" + dir + "/no-such-modflow\\\"|\" -e \"s|^NAME_FILE=.*|NAME_FILE=\\\"talvemod.nam\\\"|\" " +
+          (wrappers / "talvemod.exe").string() + " > talvemod.exe && cp " + (wrappers / "mptalve.exe").string() +
+          " . && chmod +x talvemod.exe mptalve.exe && touch endpoint && "
+          "{ ./talvemod.exe; echo \"flow status $?\"; ./mptalve.exe; echo \"tracking status $?\"; }",
+      scratch);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(contains(run.output, "flow status 1")) << run.output;
+  EXPECT_FALSE(contains(run.output, "tracking status 0")) << run.output;
+  EXPECT_FALSE(fs::exists(scratch.path / "endpoint")) << run.output;
+}
+
+}  // namespace
