@@ -12,7 +12,7 @@ set -euo pipefail
 
 dir=${TALVE_SLURM_DIR:-/tmp/talverin-slurm}
 conf=$dir/slurm.conf
-host=$(hostname -s)
+host=$(hostname -s 2>/dev/null || uname -n | cut -d. -f1)
 
 die() {
   echo "slurm-cluster: $*" >&2
