@@ -187,12 +187,14 @@ class SlurmRunner final : public TrialBatchRunner {
     }
     // Before the first trial: the folders can be made and Slurm would take
     // an array of these options (sbatch --test-only submits nothing).
+    InterruptWatch watch;
     std::string message;
     if (!makeJobFolders(1, folders_, message)) stopWithMessage(message.c_str(), 1);
     writeScript();
     const CommandResult check = runCommand(sbatchArguments(1, false, true), folders_.root, false);
     if (check.status != 0) refused(check);
     removeJobFolders(folders_);
+    if (pendingInterrupt() != 0) endByPendingInterrupt();
   }
   ~SlurmRunner() override { removeJobFolders(folders_); }
 
@@ -200,12 +202,12 @@ class SlurmRunner final : public TrialBatchRunner {
                 const TrialJudge& judge) override {
     if (requests.empty()) return;
     const std::size_t folderCount = std::min(requests.size(), kMaxArrayTasks);
+    InterruptWatch watch;  // a Ctrl-C while the site is copied leaves no copy behind
     std::string message;
     if (!makeJobFolders(static_cast<int>(folderCount), folders_, message)) {
       stopWithMessage(message.c_str(), 1);
     }
     writeScript();
-    InterruptWatch watch;
     const bool quiet = state.settings.quietModels != 0;
     for (std::size_t first = 0; first < requests.size(); first += folderCount) {
       const std::size_t count = std::min(folderCount, requests.size() - first);

@@ -276,7 +276,8 @@ TEST_F(ClusterSearch, RefusedSubmissionStopsBeforeTheFirstTrial) {
   const SearchRun run = site.run("--cluster slurm --jobs 2");
   unsetenv("TALVERIN_SBATCH_OPTIONS");
   const std::string head =
-      "\n ** ERROR ** Slurm refused the job array of the ranking trials (sbatch exit status 1):\n   ";
+      "\n ** ERROR ** Slurm refused the job array of the ranking trials (sbatch exit status 1):"
+      "\n   ";
   const std::size_t at = run.console.find(head);
   ASSERT_NE(at, std::string::npos) << run.console;
   const std::string said = run.console.substr(at + head.size());
@@ -293,7 +294,8 @@ TEST_F(ClusterSearch, SiteFolderWithShellCharacters) {
   // The folder's name reaches sbatch and the tasks as data, never as code.
   SearchSite outer;
   const fs::path marker = outer.dir() / "touched";
-  const fs::path dir = outer.dir() / "it's a \"site\" $(touch $TALVE_MARKER) `touch $TALVE_MARKER` ;&";
+  const fs::path dir =
+      outer.dir() / "it's a \"site\" $(touch $TALVE_MARKER) `touch $TALVE_MARKER` ;&";
   fs::create_directory(dir);
   for (const char* name : {"talvemod.exe", "mptalve.exe"}) {
     fs::copy_file(outer.dir() / name, dir / name);
