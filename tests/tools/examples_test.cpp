@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -173,6 +174,61 @@ TEST(Examples, RealProgramWrappersRefuseAMissingModflow) {
   EXPECT_TRUE(contains(run.output, "flow status 1")) << run.output;
   EXPECT_FALSE(contains(run.output, "tracking status 0")) << run.output;
   EXPECT_FALSE(fs::exists(scratch.path / "endpoint")) << run.output;
+}
+
+
+// Heading anchors as the usual Markdown renderers make them: lower case,
+// blanks to hyphens, other punctuation dropped.
+std::set<std::string> headingAnchors(const fs::path& page) {
+  std::set<std::string> anchors;
+  std::istringstream lines(readFileText(page));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '#') continue;
+    const std::size_t start = line.find_first_not_of('#');
+    std::string anchor;
+    for (std::size_t k = line.find_first_not_of(' ', start); k < line.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(line[k]);
+      if (std::isalnum(c)) anchor += static_cast<char>(std::tolower(c));
+      else if (c == ' ' || c == '-') anchor += '-';
+      else if (c == '_') anchor += '_';
+    }
+    anchors.insert(anchor);
+  }
+  return anchors;
+}
+
+// The guide links into examples/ instead of copying them: every relative link
+// of the README, docs/ and the example READMEs must lead to a file (and, for
+// a page anchor, to a heading) that exists.
+TEST(Examples, GuideLinksLeadToExistingFilesAndHeadings) {
+  std::vector<fs::path> pages = {fs::path(TALVE_SOURCE_DIR) / "README.md", kExamples / "README.md"};
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(TALVE_SOURCE_DIR) / "docs"))
+    if (e.path().extension() == ".md") pages.push_back(e.path());
+  for (const fs::directory_entry& e : fs::directory_iterator(kExamples))
+    if (e.is_directory() && fs::exists(e.path() / "README.md")) pages.push_back(e.path() / "README.md");
+  int links = 0;
+  for (const fs::path& page : pages) {
+    const std::string text = readFileText(page);
+    for (std::size_t at = text.find("]("); at != std::string::npos; at = text.find("](", at + 2)) {
+      const std::size_t end = text.find(')', at);
+      if (end == std::string::npos) break;
+      std::string target = text.substr(at + 2, end - at - 2);
+      if (target.rfind("http", 0) == 0 || target.rfind("mailto:", 0) == 0) continue;
+      std::string anchor;
+      if (const std::size_t hash = target.find('#'); hash != std::string::npos) {
+        anchor = target.substr(hash + 1);
+        target = target.substr(0, hash);
+      }
+      const fs::path file = target.empty() ? page : page.parent_path() / target;
+      ++links;
+      EXPECT_TRUE(fs::exists(file)) << page << " links to missing " << target;
+      if (!anchor.empty() && fs::exists(file)) {
+        EXPECT_EQ(headingAnchors(file).count(anchor), 1u) << page << " links to missing heading #" << anchor;
+      }
+    }
+  }
+  EXPECT_GT(links, 20);
 }
 
 }  // namespace
