@@ -192,6 +192,25 @@ bool waitForRuns(const fs::path& log, std::size_t count) {
   return false;
 }
 
+// Waits (up to 30 s) until a logged model run of `program` is going in job
+// folder `folder`.
+bool waitForRunIn(const fs::path& log, const std::string& folder, const std::string& program) {
+  for (int i = 0; i < 600; ++i) {
+    for (pid_t pid : loggedPids(log)) {
+      std::error_code error;
+      const fs::path cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", error);
+      std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+      std::string argv0;
+      std::getline(cmdline, argv0, '\0');
+      if (!error && cwd.filename() == folder && argv0.find(program) != std::string::npos) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 std::string arrayJobOf(const std::string& name) {
   const std::string text = commandOutput("squeue --noheader --name=" + name + " --format=%F");
   return text.substr(0, text.find('\n'));
@@ -218,7 +237,7 @@ TEST_F(ClusterSearch, CancelledTaskReportedAsAFailedTrial) {
   site.write("TALVERIN.DAT", rankingFirst().text());
   site.write("standin.dat", sixStandIn("sleep 1\npidlog " + pids.string() + "\n"));
   const pid_t child = startTalverin(site, "--job-name=" + name);
-  ASSERT_TRUE(waitForRuns(pids, 2)) << "the first two tasks did not start";
+  ASSERT_TRUE(waitForRunIn(pids, "job2", "talvemod")) << "task 2 did not start";
   const std::string job = arrayJobOf(name);
   ASSERT_FALSE(job.empty());
   ASSERT_EQ(std::system(("scancel " + job + "_2").c_str()), 0);
