@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -540,6 +541,35 @@ TEST(TalverinPlotPictures, CaptureMapShadesInactiveAndConstantHeadCellsOfItsLaye
   EXPECT_EQ(withClass(layer2, "inactive-cell").size(), 0u);
   EXPECT_EQ(withClass(layer2, "constant-head-cell").size(), 0u);
   EXPECT_EQ(withClass(layer2, "well-label").size(), 0u);
+}
+
+TEST(TalverinPlotPictures, LabelsOfNeighbouringWellsDoNotCover) {
+  Folder f;
+  writeRun(f);
+  LoadedRun run;
+  loadRun(f, run);
+  // Three wells side by side in row 2, screened in two layers: each label is
+  // wider than a cell, so on one line they would run into each other.
+  std::vector<DesignWell> wells;
+  for (int k = 1; k <= 3; ++k) wells.push_back({k, false, 2, k, 1, 2, -100.0 * k});
+  const std::vector<Element> svg = parsed(captureMapSvg(run.grid, run.control, 1, {}, wells, "final run"));
+  const auto labels = withClass(svg, "well-label");
+  ASSERT_EQ(labels.size(), 3u);
+  // Labels on one line keep apart by at least 7 px a character (bold 12 px).
+  auto span = [](const Element* e) {
+    const double width = 7.0 * static_cast<double>(e->text.size() - 3);  // "³" and "–" take 2 bytes more
+    const double x = e->number("x");
+    return e->attributes.at("text-anchor") == "end" ? std::pair{x - width, x} : std::pair{x, x + width};
+  };
+  for (std::size_t a = 0; a < labels.size(); ++a) {
+    for (std::size_t b = a + 1; b < labels.size(); ++b) {
+      if (std::fabs(labels[a]->number("y") - labels[b]->number("y")) >= 14.0) continue;
+      const auto [a0, a1] = span(labels[a]);
+      const auto [b0, b1] = span(labels[b]);
+      EXPECT_TRUE(a1 <= b0 || b1 <= a0) << labels[a]->text << " covers " << labels[b]->text;
+    }
+  }
+  EXPECT_GE(withClass(svg, "leader").size(), 1u);  // a label that moved points back to its well
 }
 
 TEST(TalverinPlotPictures, SummaryChartHasOnePointPerRowAndAxesThatHoldThem) {

@@ -232,6 +232,23 @@ struct Legend {
   double symbolX() const { return x + 10; }
 };
 
+struct LabelBox {
+  double x, y, w, h;
+};
+
+bool overlapsAny(const std::vector<LabelBox>& boxes, double x, double y, double w, double h) {
+  for (const LabelBox& b : boxes)
+    if (x < b.x + b.w && b.x < x + w && y < b.y + b.h && b.y < y + h) return true;
+  return false;
+}
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t textLength(const std::string& text) {
+  std::size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
 bool screened(const DesignWell& w, int layer) { return w.topLayer <= layer && layer <= w.bottomLayer; }
 
 }  // namespace
@@ -287,6 +304,7 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
     anyConstraint = true;
   }
   bool anyInjection = false;
+  std::vector<LabelBox> placedLabels;
   const std::string rateUnit = rateLabel(grid);
   for (const DesignWell& w : wells) {
     CellBox box;
@@ -296,8 +314,19 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
     std::string label = (w.injection ? "I" : "W") + std::to_string(w.number) + "  " + fixed(w.rate, 1) + " " + rateUnit;
     if (w.topLayer != w.bottomLayer)
       label += "  (layers " + std::to_string(w.topLayer) + "\u2013" + std::to_string(w.bottomLayer) + ")";
-    const bool leftSide = box.cx() > f.left + f.width - 190;
-    svgText(svg, box.cx() + (leftSide ? -11 : 11), box.cy() - 9, label, leftSide ? "end" : "start",
+    // Wells a cell or two apart would write over each other's labels: a label
+    // that meets one already placed moves down or up a line, with a leader.
+    const double labelWidth = 7.8 * static_cast<double>(textLength(label));
+    const bool leftSide = box.cx() > f.left + f.width - labelWidth - 20;
+    const double x0 = leftSide ? box.cx() - 11 - labelWidth : box.cx() + 11;
+    double y = box.cy() - 9;
+    for (int attempt = 1; attempt < 24 && overlapsAny(placedLabels, x0, y - 12, labelWidth, 15); ++attempt)
+      y = box.cy() - 9 + (attempt % 2 == 1 ? 1 : -1) * 16.0 * ((attempt + 1) / 2);
+    placedLabels.push_back({x0, y - 12, labelWidth, 15});
+    if (std::fabs(y - (box.cy() - 9)) > 1.0)
+      svgLine(svg, box.cx(), box.cy(), leftSide ? x0 + labelWidth : x0, y - 4,
+              "class=\"leader\" stroke=\"#555\" stroke-width=\"0.75\"");
+    svgText(svg, leftSide ? x0 + labelWidth : x0, y, label, leftSide ? "end" : "start",
             std::string("class=\"well-label\" font-weight=\"bold\" ") + kHalo);
   }
   drawMapAxes(svg, grid, f);
@@ -402,7 +431,9 @@ std::string summaryChartSvg(const SummaryPlot& plot, const TalverinState& contro
   if (totalWeight > 0.0) {
     svgLine(svg, left, pyLeft(totalWeight), left + width, pyLeft(totalWeight),
             "class=\"total-weight\" stroke=\"#555\" stroke-dasharray=\"2 3\"");
-    svgText(svg, left + 6, pyLeft(totalWeight) - 5, "all particles: " + fixed(totalWeight, 0), "start",
+    // Under the line when it runs along the top of the frame.
+    const double labelY = pyLeft(totalWeight) - top < 18 ? pyLeft(totalWeight) + 15 : pyLeft(totalWeight) - 5;
+    svgText(svg, left + 6, labelY, "all particles: " + fixed(totalWeight, 0), "start",
             std::string("class=\"total-weight-label\" fill=\"#555\" ") + kHalo);
     const double required = control.settings.requiredPercent / 100.0 * totalWeight;
     if (required > 0.0 && required < totalWeight) {
