@@ -38,8 +38,14 @@ class LocalParallelRunner final : public TrialBatchRunner {
  public:
   LocalParallelRunner(const ModelPrograms& programs, int jobs) : programs_(programs), jobs_(jobs) {
     std::string message;
-    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
-    removeJobFolders(folders_);  // made again, fresh, for every batch
+    {
+      // Ctrl-C while the site is being copied must not leave half a copy.
+      InterruptWatch watch;
+      if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
+      removeJobFolders(folders_);  // made again, fresh, for every batch
+      std::map<pid_t, std::pair<std::size_t, int>> none;
+      if (pendingInterrupt() != 0) stopEverything(none);
+    }
   }
   ~LocalParallelRunner() override { removeJobFolders(folders_); }
 
@@ -47,8 +53,8 @@ class LocalParallelRunner final : public TrialBatchRunner {
                 const TrialJudge& judge) override {
     if (requests.empty()) return;
     std::string message;
-    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
     InterruptWatch watch;
+    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
     const bool quiet = state.settings.quietModels != 0;
     const std::string flow = modelCommandLine(programs_.flow, quiet);
     const std::string tracking = modelCommandLine(programs_.tracking, quiet);
