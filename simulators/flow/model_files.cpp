@@ -77,6 +77,30 @@ void readNameFile(const std::string& path, ModelFiles& files) {
     throw InputError("file " + path + ": the name file needs an LPF or a BCF6 file");
 }
 
+void listNameFile(const std::string& path, ModelFiles& files) {
+  TextFile text;
+  if (!loadTextFile(path, text)) throw InputError("cannot open the name file '" + path + "'");
+  files.nameFile = path;
+  files.entries.clear();
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    const std::string& line = text.lines[i];
+    if (!line.empty() && line[0] == '#') continue;
+    const std::vector<std::string> tokens = splitTokens(line);
+    if (tokens.empty()) continue;
+    NameEntry entry;
+    entry.type = upperCase(tokens[0]);
+    entry.line = static_cast<int>(i) + 1;
+    if (tokens.size() < 3 || !parseIntToken(tokens[1], entry.unit) || tokens[2].empty()) {
+      failAt(path, entry.line, "expected 'Ftype Nunit Fname', got '" + line + "'");
+    }
+    entry.fileName = tokens[2];
+    if (tokens.size() > 3) entry.status = upperCase(tokens[3]);
+    files.entries.push_back(entry);
+  }
+  if (findEntry(files, "DIS") == nullptr) throw InputError("file " + path + ": no DIS file in the name file");
+  if (findEntry(files, "BAS6") == nullptr) throw InputError("file " + path + ": no BAS6 file in the name file");
+}
+
 const NameEntry* findEntry(const ModelFiles& files, const char* type) {
   for (const NameEntry& entry : files.entries)
     if (entry.type == type) return &entry;

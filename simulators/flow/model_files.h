@@ -44,6 +44,10 @@ struct ModelFiles {
 // Reads the name file; throws InputError for an unknown type, a duplicate
 // unit, a missing LIST/DIS/BAS6 line or an unreadable file.
 void readNameFile(const std::string& path, ModelFiles& files);
+// The name file as MODFLOW reads it, every line kept whatever its type (a
+// user's model may have packages this program does not run), for tools that
+// only need the grid; throws InputError without a DIS or BAS6 line.
+void listNameFile(const std::string& path, ModelFiles& files);
 // Entry of a file type (first one), or null.
 const NameEntry* findEntry(const ModelFiles& files, const char* type);
 const NameEntry* findUnit(const ModelFiles& files, int unit);

@@ -19,31 +19,6 @@
 
 namespace {
 
-// The name file as MODFLOW reads it, every line kept whatever its type: the
-// site's model may use packages the reference flow program does not run.
-void listNameFile(const std::string& path, tflow::ModelFiles& files) {
-  tflow::TextFile text;
-  if (!tflow::loadTextFile(path, text)) throw tflow::InputError("cannot open the name file '" + path + "'");
-  files.nameFile = path;
-  for (std::size_t i = 0; i < text.lines.size(); ++i) {
-    const std::string& line = text.lines[i];
-    if (!line.empty() && line[0] == '#') continue;
-    const std::vector<std::string> tokens = tflow::splitTokens(line);
-    if (tokens.empty()) continue;
-    tflow::NameEntry entry;
-    entry.type = tflow::upperCase(tokens[0]);
-    entry.line = static_cast<int>(i) + 1;
-    if (tokens.size() < 3 || !tflow::parseIntToken(tokens[1], entry.unit) || tokens[2].empty()) {
-      tflow::failAt(path, entry.line, "expected 'Ftype Nunit Fname', got '" + line + "'");
-    }
-    entry.fileName = tokens[2];
-    if (tokens.size() > 3) entry.status = tflow::upperCase(tokens[3]);
-    files.entries.push_back(entry);
-  }
-  if (tflow::findEntry(files, "DIS") == nullptr) throw tflow::InputError("file " + path + ": no DIS file in the name file");
-  if (tflow::findEntry(files, "BAS6") == nullptr) throw tflow::InputError("file " + path + ": no BAS6 file in the name file");
-}
-
 const char* lengthUnitName(int lenuni) {
   switch (lenuni) {
     case 1: return "ft";
@@ -163,7 +138,7 @@ bool loadRunGrid(const std::string& nameFile, double originX, double originY, Ru
                  std::string& error) {
   try {
     tflow::ModelFiles files;
-    listNameFile(nameFile, files);
+    tflow::listNameFile(nameFile, files);
     tflow::DisData dis;
     tflow::readDis(files, dis);
     tflow::BasData bas;
