@@ -102,7 +102,9 @@ class LocalParallelRunner final : public TrialBatchRunner {
       }
       if (judged == requests.size()) break;
       if (pendingInterrupt() != 0) stopEverything(running);
-      if (running.empty()) continue;  // folders were freed: start the next trials
+      // Judgements freed folders: fill them before waiting, or the batch would
+      // run fewer trials at once than it has folders.
+      if (running.empty() || (!freeJobs.empty() && next < requests.size())) continue;
 
       int status = 0;
       const pid_t pid = ::waitpid(-1, &status, 0);

@@ -37,6 +37,30 @@ TEST(ParallelSearch, SameFilesAsSerialWhenTrialsFinishOutOfOrder) {
   EXPECT_GT(overlappingRuns(times), 0);
 }
 
+TEST(ParallelSearch, FolderFreedByAJudgementTakesTheNextTrialAtOnce) {
+  // Two jobs; the first candidate's trial is short, the second's long. Once
+  // the first is judged its folder must take the third trial while the second
+  // still runs, not wait for it: the third tracking run starts before the
+  // second ends ("+ + - + ..." rather than "+ + - - + ...").
+  const fs::path marks =
+      fs::temp_directory_path() / ("talverin_running_" + std::to_string(getpid()));
+  fs::remove(marks);
+  Control control = sixCandidates();
+  control.settings = " 1 1 1 1 1.5 0.5 1 0 100.0 0 1 1 0";  // one iteration, no lock-out
+  const SearchFiles run = searchWith(
+      "--jobs 2", control,
+      sixStandIn("sleepfor 1 0.1\nsleepfor 2 1.5\nsleepfor 4 0.1\nrunninglog " +
+                 marks.string() + "\n"));
+  std::ifstream in(marks);
+  std::string sequence;
+  std::string mark;
+  while (in >> mark) sequence += mark;
+  fs::remove(marks);
+  ASSERT_GE(sequence.size(), 6u) << sequence;
+  EXPECT_EQ(sequence.substr(0, 4), "++-+") << sequence;
+  EXPECT_EQ(run.run.exitCode, 0);
+}
+
 TEST(ParallelSearch, EnvironmentVariableSetsTheJobs) {
   const Control control = sixCandidates();
   const SearchFiles serial = searchWith("", control, sixStandIn(""));

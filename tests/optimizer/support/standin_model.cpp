@@ -20,7 +20,10 @@
 //   timelog PATH          (mptalve appends "<start> <end>" in nanoseconds there)
 //   failcolumn C          (talvemod exits 3 when the last well stands in column C)
 //   pidlog PATH           (both append their process id there when they start)
+//   runninglog PATH       (mptalve appends "+" when it starts and "-" when it ends)
+//   sleepfor C SECONDS    (mptalve sleeps that long when the last well is in column C)
 //   particle ROW COLUMN LAYER   (one per particle, in particle order)
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -66,6 +69,8 @@ struct Config {
   std::string timeLog;
   int failColumn = 0;
   std::string pidLog;
+  std::string runningLog;
+  std::vector<std::pair<int, double>> sleepFor;  // column, seconds
   std::vector<Cell> particles;
 };
 
@@ -91,6 +96,12 @@ Config readConfig() {
     else if (key == "timelog") words >> c.timeLog;
     else if (key == "failcolumn") words >> c.failColumn;
     else if (key == "pidlog") words >> c.pidLog;
+    else if (key == "runninglog") words >> c.runningLog;
+    else if (key == "sleepfor") {
+      std::pair<int, double> rule;
+      words >> rule.first >> rule.second;
+      c.sleepFor.push_back(rule);
+    }
     else if (key == "particle") {
       Cell p;
       words >> p.row >> p.column >> p.layer;
@@ -173,18 +184,35 @@ long long nowNanoseconds() {
   return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// One short append, which O_APPEND keeps whole among runs side by side.
+void appendMark(const std::string& path, const char* mark) {
+  if (path.empty()) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  if (::write(fd, mark, 2) != 2) {
+    // a lost mark shows in the test
+  }
+  ::close(fd);
+}
+
 int runTracking(const Config& c) {
   const long long start = nowNanoseconds();
+  appendMark(c.runningLog, "+\n");
   logRun("mptalve");
   const std::vector<Well> wells = readWells(c.wellFile);
   if (c.sleepPerColumn > 0.0 && !wells.empty()) {
     const double seconds = c.sleepPerColumn * (wells.back().cell.column % 3);
     ::usleep(static_cast<useconds_t>(seconds * 1e6));
   }
+  for (const auto& [column, seconds] : c.sleepFor) {
+    if (!wells.empty() && wells.back().cell.column == column)
+      ::usleep(static_cast<useconds_t>(seconds * 1e6));
+  }
   if (!c.timeLog.empty()) {
     std::ofstream log(c.timeLog, std::ios::app);
     log << start << " " << nowNanoseconds() << "\n";
   }
+  appendMark(c.runningLog, "-\n");
   std::remove("endpoint");
   if (c.trackStatus != 0) return c.trackStatus;  // a failed tracker leaves nothing
   std::FILE* f = std::fopen("endpoint", "w");
