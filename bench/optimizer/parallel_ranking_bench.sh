@@ -4,15 +4,22 @@
 # alone (per iteration, from the first ranking trial's start to the last
 # one's end, taken from wrappers around the two programs).
 #   bash bench/optimizer/parallel_ranking_bench.sh [build/bin]
+# REFINE=N (needs python3) runs a finer copy of the site, each cell split into
+# N x N, for trials whose cost is the model rather than starting two programs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$(cd "${1:-$here/build/bin}" && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 run() {  # jobs
   local dir="$work/jobs$1"
-  cp -r "$here/examples/mode1-site" "$dir"
+  if [ "${REFINE:-1}" = 1 ]; then
+    cp -r "$here/examples/mode1-site" "$dir"
+  else
+    mkdir "$dir"
+    OUT="$dir" REFINE="$REFINE" python3 "$here/examples/mode1-site/make_site.py"
+  fi
   # Both programs behind wrappers that note when a trial's flow run starts and
   # its tracking run ends; copied with the site, so every job folder has them.
   cat > "$dir/talvemod.exe" <<WRAP

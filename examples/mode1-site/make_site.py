@@ -15,9 +15,19 @@ import math
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Benchmarks write a finer copy of the same site elsewhere: REFINE splits every
+# cell into REFINE x REFINE cells and OUT names the folder.
+REFINE = int(os.environ.get("REFINE", "1"))
+OUT = os.environ.get("OUT", HERE)
 
-NLAY, NROW, NCOL = 3, 30, 40
-DELTA = 10.0
+
+def cell(index):
+    """The cell of a finer grid at the centre of cell `index` of the site."""
+    return (index - 1) * REFINE + (REFINE + 1) // 2
+
+
+NLAY, NROW, NCOL = 3, 30 * REFINE, 40 * REFINE
+DELTA = 10.0 / REFINE
 TOP = 40.0
 BOTTOMS = [20.0, 12.0, 0.0]
 HEAD_WEST, HEAD_EAST = 32.0, 28.0
@@ -26,11 +36,12 @@ VKA = [0.8, 0.05, 1.5]
 RECHARGE = 0.0004
 POROSITY = [0.25, 0.35, 0.22]
 
-TRENCH = [(1, r, 12) for r in (14, 15, 16)]  # layer, row, column
+TRENCH = [(1, cell(r), cell(12)) for r in (14, 15, 16)]  # layer, row, column
 TRENCH_ELEVATION, TRENCH_CONDUCTANCE = 30.5, 50.0
-SUPPLY_WELL = (3, 4, 30, -80.0)  # layer, row, column, rate
-INJECTION_WELLS = [(1, 11, 4, 1.5, 0.5, 1), (1, 19, 4, 1.5, 0.5, 1)]  # layer row col drawup share zone
-WETLAND = (5, 22, 1, 0.35)  # row, column, layer, maximum drawdown
+SUPPLY_WELL = (3, cell(4), cell(30), -80.0)  # layer, row, column, rate
+INJECTION_WELLS = [(1, cell(11), cell(4), 1.5, 0.5, 1),
+                   (1, cell(19), cell(4), 1.5, 0.5, 1)]  # layer row col drawup share zone
+WETLAND = (cell(5), cell(22), 1, 0.35)  # row, column, layer, maximum drawdown
 
 # top, bottom, row, column, layer rates (top to bottom), Qmin, Qmax, max drawdown, weight
 CANDIDATES = [
@@ -47,11 +58,12 @@ CANDIDATES = [
     (1, 3, 19, 28, [-40.0, -10.0, -50.0], -50.0, -200.0, 1.2, 1.0),
     (1, 3, 15, 33, [-40.0, -10.0, -50.0], -50.0, -200.0, 1.2, 1.0),  # second priority
 ]
+CANDIDATES = [(t, b, cell(r), cell(c), *rest) for (t, b, r, c, *rest) in CANDIDATES]
 PRIORITY2 = 1
 
 
 def write(name, lines):
-    with open(os.path.join(HERE, name), "w") as f:
+    with open(os.path.join(OUT, name), "w") as f:
         f.write("\n".join(lines) + "\n")
 
 
@@ -66,11 +78,11 @@ def plume():
     for row in range(9, 22):
         for column in (11, 13, 15, 17, 19, 21):
             c = 10.0 * math.exp(-(column - 11) / 10.0) * math.exp(-((row - 15) / 5.0) ** 2)
-            particles.append((1, row, column, max(1, round(c)), 3650.0))
+            particles.append((1, cell(row), cell(column), max(1, round(c)), 3650.0))
     for row in (11, 15, 19):
         for column in (12, 16, 20):
             c = 6.0 * math.exp(-(column - 12) / 10.0) * math.exp(-((row - 15) / 5.0) ** 2)
-            particles.append((2, row, column, max(1, round(c)), 7300.0))
+            particles.append((2, cell(row), cell(column), max(1, round(c)), 7300.0))
     return particles
 
 
