@@ -63,14 +63,12 @@ bool makeJobFolders(int jobs, JobFolders& folders, std::string& message) {
   fs::remove_all(root, error);
   error.clear();
   gRootToRemove = folders.root;
-  const fs::path results = root / "results";
-  if (!fs::create_directories(results, error)) {
-    message = "\n ** ERROR ** Unable to make the job folder " + results.string() + ": " +
-              error.message();
+  if (!fs::create_directories(root, error)) {
+    message = "\n ** ERROR ** Unable to make the job folder " + root.string() + ": " +
+              (error ? error.message() : std::string("it already exists"));
     removeJobFolders(folders);
     return false;
   }
-  folders.results = results.string();
   for (int k = 1; k <= jobs; ++k) {
     const fs::path job = root / ("job" + std::to_string(k));
     if (!fs::create_directory(job, error) || !copySite(site, job, error)) {

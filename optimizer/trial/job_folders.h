@@ -9,7 +9,6 @@ inline constexpr char kJobRootName[] = "talverin_jobs";
 struct JobFolders {
   std::string root;                  // talverin_jobs in the working directory
   std::vector<std::string> folders;  // root/job1 .. root/jobN, each a copy of the site
-  std::string results;               // root/results: outputs kept until their turn
   // Per job folder, every file of its fresh copy with its modification time,
   // to tell the files that trials wrote.
   std::vector<std::vector<std::pair<std::string, long long>>> copiedFiles;

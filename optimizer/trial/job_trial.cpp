@@ -74,10 +74,16 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request,
   writeWellLines(wellFile.get(), state, request, false);
 }
 
-void replayJobTrial(const TrialRequest& request, int flowStatus, int trackingStatus,
-                    const std::string& consolePath, bool quiet) {
+void replayJobTrial(const TrialRequest& request, const std::string& folder, bool quiet) {
   if (quiet) std::fputs(statusLine(request).c_str(), stdout);
-  const std::string text = readWholeFile(consolePath);
+  const std::string text = readWholeFile(folder + "/" + kJobConsoleFile);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  reportExitStatuses(request.kind, flowStatus, trackingStatus);
+  reportExitStatuses(request.kind, readStatusFile(folder + "/" + kJobFlowStatusFile),
+                     readStatusFile(folder + "/" + kJobTrackingStatusFile));
+}
+
+std::string jobEndpoint(const std::string& folder) {
+  const std::string endpoint = folder + "/" + kEndpointFileName;
+  std::error_code error;
+  return fs::is_regular_file(endpoint, error) ? endpoint : std::string();
 }

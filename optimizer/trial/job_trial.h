@@ -47,6 +47,9 @@ int readStatusFile(const std::string& path);
 void prepareJobTrial(TalverinState& state, const TrialRequest& request, const std::string& folder);
 
 // The trial's console text as a serial run prints it: the status line (quiet
-// mode), the programs' text from consolePath, then the exit-status messages.
-void replayJobTrial(const TrialRequest& request, int flowStatus, int trackingStatus,
-                    const std::string& consolePath, bool quiet);
+// mode), the programs' text kept in the job folder, then the messages for the
+// exit statuses the folder's status files hold.
+void replayJobTrial(const TrialRequest& request, const std::string& folder, bool quiet);
+
+// The endpoint file the trial left in its job folder; empty when it left none.
+std::string jobEndpoint(const std::string& folder);

@@ -14,8 +14,8 @@ bool isFileInWorkingDirectory(const std::string& name) {
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// Quotes a name for the shell when it holds anything beyond the plain
-// characters of a file name.
+}  // namespace
+
 std::string shellWord(const std::string& word) {
   bool plain = !word.empty();
   for (char c : word) {
@@ -35,8 +35,6 @@ std::string shellWord(const std::string& word) {
   quoted += "'";
   return quoted;
 }
-
-}  // namespace
 
 std::string modelCommandLine(const std::string& program, bool quiet) {
   std::string command;

@@ -10,6 +10,10 @@ struct ModelPrograms {
   std::string tracking = "mptalve.exe";  // MODPATH
 };
 
+// The word as the shell reads it back unchanged: as it is when it holds only
+// plain file-name characters, else in single quotes.
+std::string shellWord(const std::string& word);
+
 // The command line for one program: "./name" when a file of that name is in
 // the working directory, else "name" (found on PATH); names holding a '/' are
 // taken as they are. quiet appends " >/dev/null" (the DOS " >nul").

@@ -1,6 +1,6 @@
 // Trials of a batch side by side on this machine. Each runs in its own job
-// folder (a copy of the site); its outputs are moved aside when it ends, and
-// the trials are then replayed to the console and judged in request order.
+// folder (a copy of the site), which keeps what the trial left until the
+// trial has been replayed to the console and judged, in request order.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,31 +8,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 
 #include "optimizer/trial/console_stop.h"
-#include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/job_folders.h"
 #include "optimizer/trial/job_trial.h"
 #include "optimizer/trial/trial_batch.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string quoted(const std::string& word) {
-  std::string out = "'";
-  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Finished {
-  int flowStatus = -1;
-  int trackingStatus = -1;
-  std::string endpoint;  // path, empty when the tracker left none
-  std::string console;   // path of the programs' console text
-};
 
 class LocalParallelRunner final : public TrialBatchRunner {
  public:
@@ -62,7 +45,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
     std::vector<int> freeJobs;
     for (int k = jobs_ - 1; k >= 0; --k) freeJobs.push_back(k);
     std::map<pid_t, std::pair<std::size_t, int>> running;  // pid -> (request, job)
-    std::map<std::size_t, Finished> done;
+    std::vector<bool> done(requests.size(), false);
     std::size_t next = 0;
     std::size_t judged = 0;
     std::vector<int> jobOf;  // job folder of each request started
@@ -79,22 +62,18 @@ class LocalParallelRunner final : public TrialBatchRunner {
         ++next;
       }
       // Replay and judge every trial whose turn has come.
-      while (judged < requests.size() && done.count(judged) != 0) {
+      while (judged < requests.size() && done[judged]) {
         if (pendingInterrupt() != 0) stopEverything(running);
-        replayJobTrial(requests[judged], done[judged].flowStatus, done[judged].trackingStatus,
-                       done[judged].console, quiet);
-        const Finished& f = done[judged];
+        const std::string& folder = folders_.folders[static_cast<std::size_t>(jobOf[judged])];
+        replayJobTrial(requests[judged], folder, quiet);
+        const std::string endpoint = jobEndpoint(folder);
         // Judging a missing endpoint file ends the program: no run may go on,
         // and the working directory shows this trial's files, as serially.
-        if (f.endpoint.empty()) {
+        if (endpoint.empty()) {
           stopRunning(running);
           bringBackWrittenFiles(folders_, jobOf[judged]);
         }
-        judge(judged, f.endpoint.empty() ? "" : f.endpoint.c_str());
-        std::error_code ignored;
-        if (!f.endpoint.empty()) fs::remove(f.endpoint, ignored);
-        fs::remove(f.console, ignored);
-        done.erase(judged);
+        judge(judged, endpoint.c_str());
         // Only now may the folder take another trial: until its judgement it
         // holds what this trial wrote.
         if (judged + 1 < requests.size()) freeJobs.push_back(jobOf[judged]);
@@ -115,9 +94,8 @@ class LocalParallelRunner final : public TrialBatchRunner {
       }
       const auto it = running.find(pid);
       if (it == running.end()) continue;
-      const auto [request, job] = it->second;
+      done[it->second.first] = true;
       running.erase(it);
-      done[request] = collect(request, folders_.folders[static_cast<std::size_t>(job)]);
     }
     if (pendingInterrupt() != 0) stopEverything(running);
     bringBackWrittenFiles(folders_, jobOf.back());
@@ -129,10 +107,12 @@ class LocalParallelRunner final : public TrialBatchRunner {
   // (unless quiet) their console text are left in files there.
   pid_t launch(const std::string& folder, const std::string& flow, const std::string& tracking,
                bool quiet) {
-    const std::string capture = quiet ? "" : " >>.talverin_console";
-    const std::string command = "cd " + quoted(folder) + " && : > .talverin_console && { " +
-                                flow + capture + "; echo $? > .talverin_flow; " + tracking +
-                                capture + "; echo $? > .talverin_tracking; }";
+    const std::string console = kJobConsoleFile;
+    const std::string capture = quiet ? "" : " >>" + console;
+    const std::string command = "cd " + shellWord(folder) + " && : > " + console + " && { " +
+                                flow + capture + "; echo $? > " + kJobFlowStatusFile + "; " +
+                                tracking + capture + "; echo $? > " + kJobTrackingStatusFile +
+                                "; }";
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -144,21 +124,6 @@ class LocalParallelRunner final : public TrialBatchRunner {
     if (pid < 0) stopWithMessage("\n ** ERROR ** Unable to start a model run", 1);
     ::setpgid(pid, pid);
     return pid;
-  }
-
-  // Moves what the trial left aside, so the folder can take the next trial.
-  Finished collect(std::size_t request, const std::string& folder) {
-    Finished f;
-    f.flowStatus = readStatusFile(folder + "/.talverin_flow");
-    f.trackingStatus = readStatusFile(folder + "/.talverin_tracking");
-    const std::string tag = std::to_string(request + 1);
-    std::error_code error;
-    const std::string endpoint = folders_.results + "/endpoint." + tag;
-    fs::rename(folder + "/" + kEndpointFileName, endpoint, error);
-    if (!error) f.endpoint = endpoint;
-    f.console = folders_.results + "/console." + tag;
-    fs::rename(folder + "/.talverin_console", f.console, error);
-    return f;
   }
 
   // Ends every run still going, with all its programs.

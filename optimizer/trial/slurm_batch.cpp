@@ -347,13 +347,11 @@ class SlurmRunner final : public TrialBatchRunner {
     const std::string& folder = folders_.folders[k];
     // A program that never ran (the task was cancelled or its node failed)
     // shows as status -1, as a program that could not be started.
-    replayJobTrial(request, readStatusFile(folder + "/" + kJobFlowStatusFile),
-                   readStatusFile(folder + "/" + kJobTrackingStatusFile),
-                   folder + "/" + kJobConsoleFile, state.settings.quietModels != 0);
+    replayJobTrial(request, folder, state.settings.quietModels != 0);
     const std::string errors = readWholeFile(folder + "/" + kErrorsFile);
     std::fwrite(errors.data(), 1, errors.size(), stderr);
-    const std::string endpoint = folder + "/" + kEndpointFileName;
-    if (!isRegularFile(endpoint)) {
+    const std::string endpoint = jobEndpoint(folder);
+    if (endpoint.empty()) {
       // The judgement ends the program, with this trial's files in the
       // working directory as a serial run leaves them.
       bringBackWrittenFiles(folders_, static_cast<int>(k));
