@@ -17,14 +17,6 @@
 
 namespace {
 
-int wellsInSet(const TalverinState& state, int wellCount) {
-  const int capacity = static_cast<int>(state.wellSet.entries.size());
-  if (wellCount < 0) return 0;
-  return wellCount < capacity ? wellCount : capacity;
-}
-
-// "\n   Well %d: (%d,%d,%d)   Q = %f" for every well, each line first to the
-// console and then to the report.
 void runFinalTrial(TalverinState& state, TrialKind kind, int wells,
                    const ModelPrograms& programs) {
   TrialRequest request;
@@ -44,7 +36,7 @@ bool travelTimeFileWritten(TalverinState& state, std::FILE* endpoint, double fil
 }  // namespace
 
 int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& programs) {
-  const int wells = wellsInSet(state, wellCount);
+  const int wells = wellsInSet(state.wellSet, wellCount);
   reportPrintf(state, "\n\n ########## Done with Polishing Step ##########");
   std::printf("\n\n ** Final Pumping Rates for %d Wells", wells);
   reportPrintf(state, "\n\n ** Final Pumping Rates for %d Wells", wells);
@@ -68,7 +60,7 @@ int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& p
 }
 
 int runFinalPlain(TalverinState& state, int wellCount, const ModelPrograms& programs) {
-  const int wells = wellsInSet(state, wellCount);
+  const int wells = wellsInSet(state.wellSet, wellCount);
   runFinalTrial(state, TrialKind::Final, wells, programs);
   FileHandle endpoint = openEndpointFile();
   travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue);
@@ -77,7 +69,7 @@ int runFinalPlain(TalverinState& state, int wellCount, const ModelPrograms& prog
 
 int runFinalPattern(TalverinState& state, int wellCount, int iterationNumber,
                     const ModelPrograms& programs) {
-  const int wells = wellsInSet(state, wellCount);
+  const int wells = wellsInSet(state.wellSet, wellCount);
   writeFinishedReport(state, iterationNumber, wells);
 
   runFinalTrial(state, TrialKind::FinalMode2, wells, programs);

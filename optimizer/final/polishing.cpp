@@ -39,8 +39,7 @@ double restoredRate(double lowered, double before, double decrement) {
 }
 
 PolishEnding polishRates(TalverinState& state, int wellCount, const ModelPrograms& programs) {
-  const int capacity = static_cast<int>(state.wellSet.entries.size());
-  const int n = wellCount < 0 ? 0 : (wellCount < capacity ? wellCount : capacity);
+  const int n = wellsInSet(state.wellSet, wellCount);
   const double decrement = state.settings.rateDecrement;
   const int polishLimit = polishingLimit(state.settings.maxRateRuns, n);
   std::vector<int> polishDone(static_cast<std::size_t>(n), 0);

@@ -89,6 +89,14 @@ struct WellSet {
   int used = 0;                       // entries in the current system
 };
 
+// How many of the first `count` entries the set really holds: never below 0,
+// never beyond its capacity, whatever count a caller passes.
+inline int wellsInSet(const WellSet& set, int count) {
+  const int capacity = static_cast<int>(set.entries.size());
+  if (count < 0) return 0;
+  return count < capacity ? count : capacity;
+}
+
 struct PatternWell {
   int layer = 0;
   int rowOffset = 0;

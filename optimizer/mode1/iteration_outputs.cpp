@@ -16,12 +16,6 @@ SaveRecord captureStatusHeader(const TalverinState& state, int layer) {
   return singleTimeHeader(kCaptureStatusLabel, state.grid.columns, state.grid.rows, layer);
 }
 
-int wellsInUse(const TalverinState& state, int wellCount) {
-  const int capacity = static_cast<int>(state.wellSet.entries.size());
-  if (wellCount < 0) return 0;
-  return wellCount < capacity ? wellCount : capacity;
-}
-
 const WellSetEntry& wellAt(const TalverinState& state, int k) {
   return state.wellSet.entries[static_cast<std::size_t>(k)];
 }
@@ -50,7 +44,7 @@ std::string numberedName(const char* format, int first, int second) {
 }
 
 void writeIterationOutputsMode1(TalverinState& state, int count) {
-  const int wells = wellsInUse(state, count + 1);
+  const int wells = wellsInSet(state.wellSet, count + 1);
   const int iterationNumber = count + 1;
 
   FileHandle status;
@@ -94,7 +88,7 @@ void writeIterationOutputsMode1(TalverinState& state, int count) {
 void writeIterationOutputsMode2(TalverinState& state, int iteration, int wellCount,
                                 double extractionTotal, double injectionTotal) {
   const int iterationNumber = iteration + 1;
-  const int wells = wellsInUse(state, wellCount);
+  const int wells = wellsInSet(state.wellSet, wellCount);
 
   for (int layer = 1; layer <= state.grid.layers; ++layer) {
     const std::string mapName = numberedName("Iteration%d_layer%d.map", iterationNumber, layer);

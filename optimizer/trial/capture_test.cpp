@@ -1,15 +1,5 @@
 #include "optimizer/trial/capture_test.h"
 
-namespace {
-
-int wellsInSet(const TalverinState& state, int wellCount) {
-  const int capacity = static_cast<int>(state.wellSet.entries.size());
-  if (wellCount < 0) return 0;
-  return wellCount < capacity ? wellCount : capacity;
-}
-
-}  // namespace
-
 bool endsInCaptureCell(const TalverinState& state, const Particle& particle,
                        const EndpointRecord& record) {
   for (const CaptureCell& cell : state.captureCells) {
@@ -41,7 +31,7 @@ bool screenCaptures(const TalverinState& state, const Particle& particle,
 
 int capturingWell(const TalverinState& state, const Particle& particle,
                   const EndpointRecord& record, int wellCount) {
-  const int n = wellsInSet(state, wellCount);
+  const int n = wellsInSet(state.wellSet, wellCount);
   for (int j = 0; j < n; ++j) {
     const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(j)];
     if (screenCaptures(state, particle, record, w.topLayer, w.bottomLayer, w.row, w.column,
@@ -54,7 +44,7 @@ int capturingWell(const TalverinState& state, const Particle& particle,
 
 int capturingWellMode2(const TalverinState& state, const Particle& particle,
                        const EndpointRecord& record, int wellCount) {
-  const int n = wellsInSet(state, wellCount);
+  const int n = wellsInSet(state.wellSet, wellCount);
   for (int j = 0; j < n; ++j) {
     const WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(j)];
     if (w.column == record.column && w.row == record.row && w.topLayer == record.layer &&

@@ -60,9 +60,7 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial, const ModelProg
   outcome.injectionTotal = totals.injection;
 
   if (request.kind == TrialKind::Rate || request.kind == TrialKind::RateMode2) {
-    const int n = request.wellCount < static_cast<int>(state.wellSet.entries.size())
-                      ? request.wellCount
-                      : static_cast<int>(state.wellSet.entries.size());
+    const int n = wellsInSet(state.wellSet, request.wellCount);
     for (int i = 0; i < n; ++i) state.wellSet.entries[static_cast<std::size_t>(i)].capturedCount = 0;
   }
 

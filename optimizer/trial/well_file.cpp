@@ -41,12 +41,6 @@ GroupOrder groupsOf(TrialKind kind, bool designListing) {
   return {{G::SetWells, G::OtherWells}, 2};
 }
 
-int setWellsWritten(const TalverinState& state, const TrialRequest& request) {
-  const int capacity = static_cast<int>(state.wellSet.entries.size());
-  if (request.wellCount < 0) return 0;
-  return request.wellCount < capacity ? request.wellCount : capacity;
-}
-
 int screenLayers(int topLayer, int bottomLayer) {
   const int n = bottomLayer - topLayer + 1;
   return n > 0 ? n : 0;
@@ -67,7 +61,7 @@ int groupLineCount(const TalverinState& state, const TrialRequest& request, Well
   const bool mode2 = isMode2Trial(request.kind);
   switch (group) {
     case WellGroup::SetWells: {
-      const int n = setWellsWritten(state, request);
+      const int n = wellsInSet(state.wellSet, request.wellCount);
       if (mode2) return n;
       int lines = 0;
       for (int i = 0; i < n; ++i) {
@@ -117,7 +111,7 @@ void writeGroup(std::FILE* file, TalverinState& state, const TrialRequest& reque
   const bool mode2 = isMode2Trial(request.kind);
   switch (group) {
     case WellGroup::SetWells: {
-      const int n = setWellsWritten(state, request);
+      const int n = wellsInSet(state.wellSet, request.wellCount);
       for (int i = 0; i < n; ++i) {
         const WellSetEntry& e = state.wellSet.entries[static_cast<std::size_t>(i)];
         if (mode2) {
