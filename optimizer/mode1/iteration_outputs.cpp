@@ -7,6 +7,7 @@
 #include "optimizer/mode1/capture_map.h"
 #include "optimizer/mode1/model_output_copies.h"
 #include "optimizer/mode1/summary_plot.h"
+#include "optimizer/trial/trial_result.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ SaveRecord captureStatusHeader(const TalverinState& state, int layer) {
 
 const WellSetEntry& wellAt(const TalverinState& state, int k) {
   return state.wellSet.entries[static_cast<std::size_t>(k)];
-}
-
-double capturedWeight(const TalverinState& state) {
-  return state.totalWeight - state.trialResult.notCapturedWeight;
 }
 
 void moveIterationOutputs(const TalverinState& state, int iterationNumber) {

@@ -89,7 +89,7 @@ void checkDrawdowns(TalverinState& state, RateStageMemory& memory, int count, in
   if (lookup.reachesLimit(current.row, current.column, current.topLayer, current.maxDrawdown))
     checks.drawdownReached = true;
 
-  const double captured = state.totalWeight - state.trialResult.notCapturedWeight;
+  const double captured = capturedWeight(state);
   if (run == 0 && state.settings.stopOnCaptureDrop != 0 &&
       captured < memory.previousCapturedWeight) {
     constexpr char kInfeasible[] =

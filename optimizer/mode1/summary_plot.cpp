@@ -5,6 +5,7 @@
 
 #include "common/file_handle.h"
 #include "optimizer/trial/evaluations.h"
+#include "optimizer/trial/trial_result.h"
 
 namespace {
 
@@ -14,10 +15,6 @@ FileHandle openPlot(PlotOpening opening) {
   FileHandle plot(kSummaryPlotName, opening == PlotOpening::Create ? "w" : "a");
   if (!plot) std::printf("\n Unable to open summary plot file : %s\n", kSummaryPlotName);
   return plot;
-}
-
-double capturedWeight(const TalverinState& state) {
-  return state.totalWeight - state.trialResult.notCapturedWeight;
 }
 
 }  // namespace

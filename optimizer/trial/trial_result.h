@@ -37,6 +37,11 @@ inline void accountWeight(ResultPass& pass, bool captured, double weight) {
 // against the target, else 0.
 void finishResultPass(const TalverinState& state, ResultPass& pass);
 
+// The weight the latest evaluated trial captured.
+inline double capturedWeight(const TalverinState& state) {
+  return state.totalWeight - state.trialResult.notCapturedWeight;
+}
+
 // A particle's weight as whole particles for capturedCount (toward zero).
 int wholeWeight(double weight);
 
