@@ -73,8 +73,6 @@ SetupResult refuseCount(Reader& r, const char* what, int count) {
                        format(" (%d) is not valid", count));
 }
 
-bool zoneIsValid(int zone) { return zone >= 0 && zone < kZoneLimit; }
-
 SetupResult refuseZone(Reader& r, const char* what, int position, int zone) {
   return refuse(r, std::string("\n ** ERROR ** ") + what +
                        format(" %d: zone %d is outside 0 to 999", position, zone));

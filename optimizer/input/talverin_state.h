@@ -14,6 +14,8 @@ using FormatLevel = int;
 
 inline constexpr int kZoneLimit = 1000;  // zone numbers lie in 0..999
 
+inline bool zoneIsValid(int zone) { return zone >= 0 && zone < kZoneLimit; }
+
 struct ControlSettings {
   FormatLevel formatLevel = 21;
   int mode = 0;

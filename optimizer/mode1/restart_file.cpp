@@ -135,7 +135,7 @@ int readRestartMode1(TalverinState& state) {
     w.rate = readReal(in);
     w.zone = readInt(in);
     w.capturedCount = 0;
-    if (w.zone < 0 || w.zone >= kZoneLimit)
+    if (!zoneIsValid(w.zone))
       stopWith("\n Error - Restart well %d: zone %d is outside 0 to 999", k + 1, w.zone);
     if (state.reportFile) {
       std::FILE* r = state.reportFile.get();
