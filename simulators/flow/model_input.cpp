@@ -89,6 +89,13 @@ void readDis(ModelFiles& files, DisData& dis) {
   if (dis.steps != 1) failLine(input, "NSTP must be 1 for the steady-state period");
 }
 
+void readModelGrid(const std::string& nameFile, DisData& dis, BasData& bas) {
+  ModelFiles files;
+  listNameFile(nameFile, files);
+  readDis(files, dis);
+  readBas(files, dis, bas);
+}
+
 void readBas(ModelFiles& files, const DisData& dis, BasData& bas) {
   PackageInput input;
   openPackage(files, requireEntry(files, "BAS6"), false, input);

@@ -72,6 +72,11 @@ struct BcfData {
 // what the geometry needs (LPF/BCF6 header and layer types).
 void readDis(ModelFiles& files, DisData& dis);
 void readBas(ModelFiles& files, const DisData& dis, BasData& bas);
+
+// The grid of a user's model, DIS and BAS6 found through its name file, for
+// tools that need no flow solution: the model's other packages, whatever they
+// are, are not read. Throws InputError as the readers do.
+void readModelGrid(const std::string& nameFile, DisData& dis, BasData& bas);
 void readLpf(ModelFiles& files, const DisData& dis, const BasData& bas, bool detail, LpfData& lpf);
 void readBcf(ModelFiles& files, const DisData& dis, const BasData& bas, bool detail, BcfData& bcf);
 

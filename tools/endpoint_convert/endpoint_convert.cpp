@@ -367,12 +367,9 @@ void orderRecords(const std::string& path, const ModpathEndpointHeader& header, 
 
 bool loadEndpointGrid(const std::string& nameFile, EndpointGrid& grid, std::string& error) {
   try {
-    tflow::ModelFiles files;
-    tflow::listNameFile(nameFile, files);
     tflow::DisData dis;
-    tflow::readDis(files, dis);
     tflow::BasData bas;
-    tflow::readBas(files, dis, bas);
+    tflow::readModelGrid(nameFile, dis, bas);
     grid = EndpointGrid();
     grid.layers = dis.layers;
     grid.rows = dis.rows;

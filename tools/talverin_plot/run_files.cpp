@@ -137,12 +137,9 @@ std::string lastLine(const std::string& text) {
 bool loadRunGrid(const std::string& nameFile, double originX, double originY, RunGrid& grid,
                  std::string& error) {
   try {
-    tflow::ModelFiles files;
-    tflow::listNameFile(nameFile, files);
     tflow::DisData dis;
-    tflow::readDis(files, dis);
     tflow::BasData bas;
-    tflow::readBas(files, dis, bas);
+    tflow::readModelGrid(nameFile, dis, bas);
     grid = RunGrid();
     grid.layers = dis.layers;
     grid.rows = dis.rows;
