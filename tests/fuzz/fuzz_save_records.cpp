@@ -20,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t choice = data[0];
   const std::uint8_t* file = data + 1;
   const std::size_t fileSize = size - 1;
-  KeldoranGrid g;
-  g.layers = 1 + (choice & 3);
-  g.columns = clampedSize(int32At(file, fileSize, 32, 2), 2, 64);
-  g.rows = clampedSize(int32At(file, fileSize, 36, 1), 1, 64);
+  const KeldoranGrid g = gridFromHeader(choice, file, fileSize, 32);
   const int savedTimes = (choice & 4) != 0 ? 1 + ((choice >> 3) & 3) : 0;
   writeWholeFile("model.hds", file, fileSize);
 

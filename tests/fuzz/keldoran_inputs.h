@@ -18,6 +18,18 @@ struct KeldoranGrid {
   int layers = 1;
 };
 
+// The grid the control file gives: 1 to 4 layers from the choice byte, and
+// the columns and rows the file's own header holds at columnsOffset (rows just
+// after), kept small, so the header agrees with the grid as often as not.
+inline KeldoranGrid gridFromHeader(std::uint8_t choice, const std::uint8_t* file,
+                                   std::size_t fileSize, std::size_t columnsOffset) {
+  KeldoranGrid g;
+  g.layers = 1 + (choice & 3);
+  g.columns = clampedSize(int32At(file, fileSize, columnsOffset, 2), 2, 64);
+  g.rows = clampedSize(int32At(file, fileSize, columnsOffset + 4, 1), 1, 64);
+  return g;
+}
+
 // Control file head: grid, node coordinates 0, 1, 2, ... and the head-save
 // file name, for a steady (savedTimes 0) or transient run.
 inline std::string keldoranHead(const KeldoranGrid& g, int savedTimes, const char* headFile) {
