@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "optimizer/final/final_stage.h"
+#include "optimizer/improve/improve_stage.h"
 #include "optimizer/input/command_line.h"
 #include "optimizer/input/setup.h"
 #include "optimizer/mode1/search.h"
@@ -30,6 +32,13 @@ int main(int argc, char** argv) {
     std::printf("\n ** ERROR ** Not enough memory for the lists of the control file");
     return 1;
   }
+  if (line.improve.enabled && state.settings.mode == 2) {
+    std::printf("\n ** ERROR ** --improve works with Mode 1 searches only; this control file "
+                "sets Mode 2\n");
+    return 1;
+  }
+  // The candidate list as given: the search marks the candidates it removes.
+  const std::vector<CandidateWell> candidates = state.candidates;
   const ModelPrograms programs;
   // Job folders are made (and checked) before the first trial.
   const std::unique_ptr<TrialBatchRunner> ranking =
@@ -43,5 +52,8 @@ int main(int argc, char** argv) {
   }
   const SearchOutcome outcome = runMode1Search(state, programs, *ranking);
   if (!outcome.finished) return outcome.exitCode;
-  return runMode1Final(state, outcome.wellCount, programs);
+  const int status = runMode1Final(state, outcome.wellCount, programs);
+  if (!line.improve.enabled || status != 0) return status;
+  return runImprovementStage(state, outcome.wellCount, candidates, line.improve, *ranking,
+                             programs);
 }

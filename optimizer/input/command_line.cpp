@@ -1,8 +1,10 @@
 #include "optimizer/input/command_line.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,11 +25,80 @@ std::string badJobs(const char* where, const char* text) {
          std::to_string(kMaxJobs) + ", not '" + (text != nullptr ? text : "") + "'";
 }
 
+// A finite number within [low, high], or NaN.
+double numberIn(const char* text, double low, double high) {
+  if (text == nullptr || *text == '\0') return std::nan("");
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(text, &end);
+  if (errno != 0 || *end != '\0' || !(value >= low && value <= high)) return std::nan("");
+  return value;
+}
+
+std::string badSetting(const char* option, const char* what, const char* text) {
+  return std::string("\n ** ERROR ** ") + option + " must be " + what + ", not '" +
+         (text != nullptr ? text : "") + "'";
+}
+
+// "swap,add,drop" in any order and number, or "none" (re-rating only).
+bool readMoves(const char* text, ImproveSettings& improve) {
+  if (text == nullptr || *text == '\0') return false;
+  improve.swap = improve.add = improve.drop = false;
+  if (std::strcmp(text, "none") == 0) return true;
+  std::string list = text;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string move = list.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (move == "swap") {
+      improve.swap = true;
+    } else if (move == "add") {
+      improve.add = true;
+    } else if (move == "drop") {
+      improve.drop = true;
+    } else {
+      return false;
+    }
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+// Reads one --improve-* setting and its value; "" or the error.
+std::string readImproveSetting(const char* option, const char* value, ImproveSettings& improve) {
+  if (std::strcmp(option, "--improve-step") == 0) {
+    improve.stepPercent = numberIn(value, 0.1, 100.0);
+    if (std::isnan(improve.stepPercent))
+      return badSetting(option, "a percentage from 0.1 to 100", value);
+  } else if (std::strcmp(option, "--improve-radius") == 0) {
+    improve.radius = numberIn(value, 0.0, 1.0e6);
+    if (std::isnan(improve.radius)) return badSetting(option, "a number of cells, 0 or more", value);
+  } else if (std::strcmp(option, "--improve-moves") == 0) {
+    if (!readMoves(value, improve))
+      return badSetting(option, "a list of swap, add and drop joined by commas, or none", value);
+  } else {
+    const double budget = numberIn(value, 1.0, 1.0e9);
+    if (std::isnan(budget) || budget != std::floor(budget))
+      return badSetting(option, "a whole number of trials from 1 to 1000000000", value);
+    improve.budget = static_cast<long long>(budget);
+  }
+  return "";
+}
+
+bool isImproveSetting(const char* arg) {
+  for (const char* name : {"--improve-step", "--improve-radius", "--improve-moves",
+                           "--improve-budget"}) {
+    if (std::strcmp(arg, name) == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, const char* envJobs) {
   CommandLine line;
   bool jobsGiven = false;
+  const char* improveSetting = nullptr;  // the first --improve-* setting given
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
@@ -48,11 +119,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const char* envJ
         return line;
       }
       line.slurm = true;
+    } else if (std::strcmp(arg, "--improve") == 0) {
+      line.improve.enabled = true;
+    } else if (isImproveSetting(arg)) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      line.error = readImproveSetting(arg, value, line.improve);
+      if (!line.error.empty()) return line;
+      if (improveSetting == nullptr) improveSetting = arg;
     } else {
       line.error = std::string("\n ** ERROR ** Unknown argument '") + arg +
                    "'; talverin --help lists the arguments";
       return line;
     }
+  }
+  if (improveSetting != nullptr && !line.improve.enabled) {
+    line.error = std::string("\n ** ERROR ** ") + improveSetting +
+                 " is a setting of the improvement stage; give --improve too";
+    return line;
   }
   if (!jobsGiven && envJobs != nullptr && *envJobs != '\0') {
     line.jobs = jobCount(envJobs);
@@ -74,5 +157,14 @@ const char* commandLineHelp() {
          "                   under talverin_jobs/; the working directory must be on a\n"
          "                   filesystem the compute nodes share. Extra sbatch options\n"
          "                   (partition, account, time limit) from TALVERIN_SBATCH_OPTIONS.\n"
+         "  --improve        after a successful Mode 1 search, look for a design that meets\n"
+         "                   the same target and limits for less total extraction: the\n"
+         "                   final set re-rated jointly, then wells swapped for nearby\n"
+         "                   candidates. Writes talve-improved.wel, improve.out and\n"
+         "                   Improved.hds/.ddn; the search's own outputs do not change.\n"
+         "  --improve-step P      rate grid step, percent of each well's maximum rate (5)\n"
+         "  --improve-radius R    swap partners within R cells of the well (4)\n"
+         "  --improve-moves LIST  swap, add, drop joined by commas, or none (swap)\n"
+         "  --improve-budget N    at most N trials (five times the trials before the stage)\n"
          "  -h, --help       this text\n";
 }

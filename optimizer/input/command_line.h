@@ -3,7 +3,20 @@
 // whether they run on a Slurm cluster.
 #include <string>
 
+// The improvement stage after a successful Mode 1 search (--improve and its
+// settings).
+struct ImproveSettings {
+  bool enabled = false;
+  double stepPercent = 5.0;  // rate grid step, percent of each well's maximum rate
+  double radius = 4.0;       // swap partners within this many cells
+  bool swap = true;
+  bool add = false;
+  bool drop = false;
+  long long budget = 0;  // trials; 0: five times the trials before the stage
+};
+
 struct CommandLine {
+  ImproveSettings improve;
   int jobs = 1;
   bool slurm = false;  // --cluster slurm
   bool help = false;
@@ -11,7 +24,8 @@ struct CommandLine {
 };
 
 // --jobs N / -j N; without them the environment variable TALVERIN_JOBS
-// (envJobs, may be null); --cluster slurm; --help / -h.
+// (envJobs, may be null); --cluster slurm; --improve with --improve-step P,
+// --improve-radius R, --improve-moves LIST, --improve-budget N; --help / -h.
 CommandLine parseCommandLine(int argc, const char* const* argv, const char* envJobs);
 
 // The lines --help prints.

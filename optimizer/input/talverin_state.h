@@ -197,6 +197,7 @@ struct TalverinState {
   std::array<int, 7> percentileIndex{};  // 1, 5, 25, 50, 75, 95, 99 percent
 
   TrialResult trialResult;
+  long long trialCount = 0;  // trials whose programs were started, all kinds
 
   // Mode 1: the set's summed rate at the end of the last search iteration; the
   // final summary row shows it even when polishing lowered rates since.

@@ -67,11 +67,13 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request,
                            kJobTrackingStatusFile}) {
     fs::remove(folder + "/" + name, ignored);
   }
+  if (request.kind == TrialKind::Improve) removeStaleOutputs(state, folder);
   writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
   const std::string wellPath = folder + "/" + state.settings.wellFileName;
   FileHandle wellFile(wellPath.c_str(), "w");
   if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", 0);
   writeWellLines(wellFile.get(), state, request, false);
+  ++state.trialCount;
 }
 
 void replayJobTrial(const TrialRequest& request, const std::string& folder, bool quiet) {
@@ -86,4 +88,10 @@ std::string jobEndpoint(const std::string& folder) {
   const std::string endpoint = folder + "/" + kEndpointFileName;
   std::error_code error;
   return fs::is_regular_file(endpoint, error) ? endpoint : std::string();
+}
+
+std::string besideEndpoint(const std::string& endpointPath, const std::string& name) {
+  const fs::path file(name);
+  if (file.is_absolute()) return name;
+  return (fs::path(endpointPath).parent_path() / file).string();
 }

@@ -51,5 +51,10 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request, const st
 // exit statuses the folder's status files hold.
 void replayJobTrial(const TrialRequest& request, const std::string& folder, bool quiet);
 
+// A file the trial's programs wrote, beside the endpoint file at endpointPath
+// (the working directory, or the job folder the trial ran in). A name given as
+// an absolute path stands as it is.
+std::string besideEndpoint(const std::string& endpointPath, const std::string& name);
+
 // The endpoint file the trial left in its job folder; empty when it left none.
 std::string jobEndpoint(const std::string& folder);

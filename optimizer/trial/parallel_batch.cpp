@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "optimizer/trial/console_stop.h"
@@ -16,6 +17,19 @@
 #include "optimizer/trial/trial_batch.h"
 
 namespace {
+
+using RunningTrials = std::map<pid_t, std::pair<std::size_t, int>>;  // pid -> (request, job)
+
+// The runs of the batch being judged, for stopping them when a judgement
+// ends the program.
+RunningTrials* gRunning = nullptr;
+
+void stopRunningAtExit() {
+  if (gRunning == nullptr) return;
+  for (const auto& [pid, unused] : *gRunning) ::kill(-pid, SIGTERM);
+  for (const auto& [pid, unused] : *gRunning) ::waitpid(pid, nullptr, 0);
+  gRunning = nullptr;
+}
 
 class LocalParallelRunner final : public TrialBatchRunner {
  public:
@@ -29,6 +43,9 @@ class LocalParallelRunner final : public TrialBatchRunner {
       std::map<pid_t, std::pair<std::size_t, int>> none;
       if (pendingInterrupt() != 0) stopEverything(none);
     }
+    // Registered after the job folders' removal, so that it runs before it.
+    static const bool registered = std::atexit(stopRunningAtExit) == 0;
+    (void)registered;
   }
   ~LocalParallelRunner() override { removeJobFolders(folders_); }
 
@@ -67,13 +84,13 @@ class LocalParallelRunner final : public TrialBatchRunner {
         const std::string& folder = folders_.folders[static_cast<std::size_t>(jobOf[judged])];
         replayJobTrial(requests[judged], folder, quiet);
         const std::string endpoint = jobEndpoint(folder);
-        // Judging a missing endpoint file ends the program: no run may go on,
-        // and the working directory shows this trial's files, as serially.
-        if (endpoint.empty()) {
-          stopRunning(running);
-          bringBackWrittenFiles(folders_, jobOf[judged]);
-        }
+        // A judge may end the program on a missing endpoint file; the working
+        // directory then shows this trial's files, as serially, and the runs
+        // still going are stopped on the way out.
+        if (endpoint.empty()) bringBackWrittenFiles(folders_, jobOf[judged]);
+        gRunning = &running;
         judge(judged, endpoint.c_str());
+        gRunning = nullptr;
         // Only now may the folder take another trial: until its judgement it
         // holds what this trial wrote.
         if (judged + 1 < requests.size()) freeJobs.push_back(jobOf[judged]);

@@ -12,6 +12,9 @@
 #include "optimizer/trial/trial_kind.h"
 
 // Judges trial `index` of the batch from the endpoint file at endpointPath.
+// The path is empty when the trial left no endpoint file; the search's judges
+// then end the program. The trial's other output files lie beside its
+// endpoint file until the judgement returns (besideEndpoint, job_trial.h).
 using TrialJudge = std::function<void(std::size_t index, const char* endpointPath)>;
 
 class TrialBatchRunner {

@@ -2,6 +2,7 @@
 // The kinds of trial the searches make. They differ in the status line, in the
 // groups of wells the well file holds (and their order) and in which exit
 // statuses of the outside programs are reported.
+#include <vector>
 
 enum class TrialKind {
   LockOut,         // Mode 1: set wells, injection wells, other wells
@@ -13,6 +14,7 @@ enum class TrialKind {
   CandidateMode2,  // Mode 2 ranking: set wells, other wells, the pattern placed at the anchor
   RateMode2,       // Mode 2 rate raising: set wells, other wells
   FinalMode2,      // Mode 2 final: talve.wel, then the well file as RateMode2
+  Improve,         // improvement stage: a design's wells, injection wells, other wells
 };
 
 inline bool isMode2Trial(TrialKind kind) {
@@ -23,6 +25,8 @@ inline bool isMode2Trial(TrialKind kind) {
 inline bool isFinalTrial(TrialKind kind) {
   return kind == TrialKind::Final || kind == TrialKind::FinalMode2;
 }
+
+struct WellSetEntry;
 
 // What the search asks of one trial.
 struct TrialRequest {
@@ -40,7 +44,11 @@ struct TrialRequest {
   //   Candidate*, Rate*: shownWell, shownRun, shownRunCount
   //   Polish:     shownWell (wells in the set), shownRun (simulation number)
   //   Final*:     none
+//   Improve:    shownRun (the stage's trial number)
   int shownWell = 0;
   int shownRun = 0;
   int shownRunCount = 0;
+  // Improve: the design's wells, standing in for the well set (wellCount is
+  // not used). Owned by the caller until the trial has been judged.
+  const std::vector<WellSetEntry>* design = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "optimizer/trial/trial_run.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "optimizer/trial/console_stop.h"
+#include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/well_file.h"
 
 namespace {
@@ -17,9 +20,19 @@ FileHandle createWellFile(const char* name) {
 
 }  // namespace
 
+void removeStaleOutputs(const TalverinState& state, const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::remove(folder + "/" + kEndpointFileName, ignored);
+  const std::filesystem::path drawdown(state.settings.drawdownFileName);
+  if (!drawdown.empty() && drawdown.is_relative()) {
+    std::filesystem::remove(std::filesystem::path(folder) / drawdown, ignored);
+  }
+}
+
 void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
   switch (kind) {
     case TrialKind::Candidate:
+    case TrialKind::Improve:
       if (flowStatus != 0) std::printf("\n Error Running MODFLOW (%d)", flowStatus);
       if (trackingStatus != 0) std::printf("\n Error Running MODPATH (%d)", trackingStatus);
       break;
@@ -38,6 +51,7 @@ void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
 }
 
 OpenTrial beginTrial(TalverinState& state, const TrialRequest& request) {
+  if (request.kind == TrialKind::Improve) removeStaleOutputs(state, ".");
   if (isFinalTrial(request.kind)) {
     FileHandle listing = createWellFile(kDesignListingName);
     writeWellLines(listing.get(), state, request, true);
@@ -64,6 +78,7 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial, const ModelProg
     for (int i = 0; i < n; ++i) state.wellSet.entries[static_cast<std::size_t>(i)].capturedCount = 0;
   }
 
+  ++state.trialCount;
   const bool quiet = state.settings.quietModels != 0;
   outcome.flowStatus = runModelProgram(programs.flow, quiet);
   outcome.trackingStatus = runModelProgram(programs.tracking, quiet);

@@ -15,6 +15,8 @@
 //
 // A well file (or talve.wel) that cannot be created ends the program with
 // "\n ** ERROR ** Unable to Open Well File" and exit status 0.
+#include <string>
+
 #include "common/file_handle.h"
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
@@ -49,6 +51,11 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial,
 
 // The console messages for non-zero exit statuses of the trial's kind.
 void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus);
+
+// Improve trials start without the endpoint and drawdown files of an earlier
+// trial in the folder they run in, so that a failed run is never judged by
+// another design's results. A drawdown file named by an absolute path is left.
+void removeStaleOutputs(const TalverinState& state, const std::string& folder);
 
 // beginTrial and finishTrial in one.
 TrialOutcome runTrial(TalverinState& state, const TrialRequest& request,

@@ -30,6 +30,7 @@ GroupOrder groupsOf(TrialKind kind, bool designListing) {
     case TrialKind::Rate:
     case TrialKind::Polish:
     case TrialKind::Final:
+    case TrialKind::Improve:
       return {{G::SetWells, G::InjectionWells, G::OtherWells}, 3};
     case TrialKind::CandidateMode2:
       return {{G::SetWells, G::OtherWells, G::Pattern}, 3};
@@ -53,6 +54,22 @@ const CandidateWell* candidateOf(const TalverinState& state, const TrialRequest&
   return &state.candidates[static_cast<std::size_t>(request.candidate)];
 }
 
+// The set wells the request's well file holds: its design's, else the first
+// wellCount of the well set.
+struct SetWells {
+  const WellSetEntry* first = nullptr;
+  int count = 0;
+  const WellSetEntry& operator[](int i) const { return first[i]; }
+};
+
+SetWells setWellsOf(const TalverinState& state, const TrialRequest& request) {
+  if (request.kind == TrialKind::Improve) {
+    if (request.design == nullptr) return {};
+    return {request.design->data(), static_cast<int>(request.design->size())};
+  }
+  return {state.wellSet.entries.data(), wellsInSet(state.wellSet, request.wellCount)};
+}
+
 bool writesInjection(const TalverinState& state) {
   return state.settings.reinject != 0 && !state.injectionWells.empty();
 }
@@ -61,11 +78,11 @@ int groupLineCount(const TalverinState& state, const TrialRequest& request, Well
   const bool mode2 = isMode2Trial(request.kind);
   switch (group) {
     case WellGroup::SetWells: {
-      const int n = wellsInSet(state.wellSet, request.wellCount);
-      if (mode2) return n;
+      const SetWells wells = setWellsOf(state, request);
+      if (mode2) return wells.count;
       int lines = 0;
-      for (int i = 0; i < n; ++i) {
-        const WellSetEntry& e = state.wellSet.entries[static_cast<std::size_t>(i)];
+      for (int i = 0; i < wells.count; ++i) {
+        const WellSetEntry& e = wells[i];
         lines += screenLayers(e.topLayer, e.bottomLayer);
       }
       return lines;
@@ -111,9 +128,9 @@ void writeGroup(std::FILE* file, TalverinState& state, const TrialRequest& reque
   const bool mode2 = isMode2Trial(request.kind);
   switch (group) {
     case WellGroup::SetWells: {
-      const int n = wellsInSet(state.wellSet, request.wellCount);
-      for (int i = 0; i < n; ++i) {
-        const WellSetEntry& e = state.wellSet.entries[static_cast<std::size_t>(i)];
+      const SetWells wells = setWellsOf(state, request);
+      for (int i = 0; i < wells.count; ++i) {
+        const WellSetEntry& e = wells[i];
         if (mode2) {
           writeWellLine(file, e.topLayer, e.row, e.column, e.rate, 1);
           addToTotals(totals, e.rate);
@@ -186,6 +203,9 @@ std::string statusLine(const TrialRequest& request) {
     case TrialKind::Final:
     case TrialKind::FinalMode2:
       std::snprintf(line, sizeof line, "Final Simulation\n");
+      break;
+    case TrialKind::Improve:
+      std::snprintf(line, sizeof line, "Improving the Design - Run %d\n", request.shownRun);
       break;
   }
   return line;

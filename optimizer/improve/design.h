@@ -1,0 +1,33 @@
+#pragma once
+// A well-field design as the improvement stage handles it: the wells with
+// their rates, and where each came from.
+#include <string>
+#include <vector>
+
+#include "optimizer/input/talverin_state.h"
+
+struct Design {
+  std::vector<WellSetEntry> wells;
+  // Per well: its index in the control file's candidate list, or -1 for a
+  // given well (which stays in place).
+  std::vector<int> candidate;
+};
+
+// Summed magnitude of the extraction rates (rates below 0).
+double extractionOf(const std::vector<WellSetEntry>& wells);
+
+// The first wellCount wells of the set. A well is matched to the candidate at
+// its cell and screen in `candidates` (the list as the control file gave it);
+// the set's first givenCount wells are given wells.
+Design designOfWellSet(const TalverinState& state, int wellCount,
+                       const std::vector<CandidateWell>& candidates);
+
+// A candidate as a new well of a design, at its base rate.
+WellSetEntry wellOfCandidate(const CandidateWell& candidate);
+
+// Whether two locations stand too close under the control file's closeness
+// rule (both the row and the column difference within their minimum).
+bool tooClose(const ControlSettings& settings, int rowA, int columnA, int rowB, int columnB);
+
+// "(row,column,top-bottom)" or "(row,column,layer)".
+std::string wellPlace(const WellSetEntry& well);

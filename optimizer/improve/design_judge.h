@@ -1,0 +1,50 @@
+#pragma once
+// Judges designs with the search's own trial machinery: each design's well file
+// is written as a rate trial's (its wells, then the injection wells with rates
+// by the zone rule, then the other wells), both programs run through the batch
+// runner, and the capture test and drawdown lookups of the search are applied.
+// Trials are cached by the content of their well file, so a design seen before
+// runs nothing.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/trial_batch.h"
+
+struct Verdict {
+  bool judged = false;        // false when the trial budget was used up first
+  bool ran = false;           // the run left a complete endpoint and drawdown file
+  bool meetsTarget = false;   // all captured, or at least the required percentage
+  bool withinLimits = false;  // no well, injection well or constraint at its limit
+  double capturedPercent = 0.0;
+  std::string problem;  // why the run could not be judged, or the first limit reached
+};
+
+struct DesignJudge {
+  TalverinState& state;
+  TrialBatchRunner& runner;
+  long long budget = 0;  // trials the stage may run
+  long long trialsRun = 0;
+  long long cacheHits = 0;
+  std::map<std::string, Verdict> cache;  // by well file content
+};
+
+inline bool budgetLeft(const DesignJudge& judge) { return judge.trialsRun < judge.budget; }
+
+// A design that ran, met the target and kept every limit.
+inline bool acceptable(const Verdict& v) { return v.ran && v.meetsTarget && v.withinLimits; }
+
+// Judges the designs (their wells, in order) in one batch: repeats, within the
+// batch or from earlier ones, come from the cache; new well files run while
+// the budget lasts, and the rest come back not judged.
+std::vector<Verdict> judgeDesigns(DesignJudge& judge,
+                                  const std::vector<std::vector<WellSetEntry>>& designs);
+
+// The well file of a design, as the trial writes it.
+std::string designWellFile(TalverinState& state, const std::vector<WellSetEntry>& wells);
+
+// The verdict on a design from the files its trial left: the endpoint file at
+// endpointPath (empty: none) and the drawdown file beside it.
+Verdict verdictOfRun(const TalverinState& state, const std::vector<WellSetEntry>& wells,
+                     const std::string& endpointPath);

@@ -1,0 +1,26 @@
+#pragma once
+// The improvement stage (talverin --improve): after a successful Mode 1 search
+// and its final simulation, a search for a design that meets the same target
+// and limits for less total extraction. It writes only files of its own:
+// improve.out, talve-improved.wel and the model outputs of one run of the
+// improved design (Improved.hds, Improved.ddn).
+#include <vector>
+
+#include "optimizer/input/command_line.h"
+#include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/model_runner.h"
+#include "optimizer/trial/trial_batch.h"
+
+inline constexpr char kImproveReportName[] = "improve.out";
+inline constexpr char kImprovedDesignName[] = "talve-improved.wel";
+inline constexpr char kImprovedHeadName[] = "Improved.hds";
+inline constexpr char kImprovedDrawdownName[] = "Improved.ddn";
+
+// wellCount: wells of the final design in the well set. candidates: the
+// candidate list as the control file gave it (the search marks the ones it
+// removed). Returns the program's exit status: 0, or 1 when the stage could
+// not write its report or design file.
+int runImprovementStage(TalverinState& state, int wellCount,
+                        const std::vector<CandidateWell>& candidates,
+                        const ImproveSettings& settings, TrialBatchRunner& runner,
+                        const ModelPrograms& programs);

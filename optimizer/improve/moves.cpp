@@ -1,0 +1,118 @@
+#include "optimizer/improve/moves.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool inDesign(const Design& design, int candidate) {
+  return std::find(design.candidate.begin(), design.candidate.end(), candidate) !=
+         design.candidate.end();
+}
+
+double distance(int rowA, int columnA, int rowB, int columnB) {
+  return std::hypot(static_cast<double>(rowA - rowB), static_cast<double>(columnA - columnB));
+}
+
+// Whether the candidate may stand with every design well but `leaving`.
+bool fitsBeside(const ControlSettings& settings, const Design& design, const CandidateWell& c,
+                int leaving) {
+  for (std::size_t i = 0; i < design.wells.size(); ++i) {
+    if (static_cast<int>(i) == leaving) continue;
+    const WellSetEntry& w = design.wells[i];
+    if (w.row == c.row && w.column == c.column) return false;
+    if (tooClose(settings, w.row, w.column, c.row, c.column)) return false;
+  }
+  return true;
+}
+
+bool usable(const CandidateWell& c) { return c.topLayer >= 1 && c.bottomLayer >= c.topLayer; }
+
+}  // namespace
+
+std::vector<Move> movesOf(const TalverinState& state, const Design& design,
+                          const std::vector<CandidateWell>& candidates, int inPlay,
+                          const ImproveSettings& settings) {
+  std::vector<Move> moves;
+  const int available = std::min(inPlay, static_cast<int>(candidates.size()));
+  const int wells = static_cast<int>(design.wells.size());
+  if (settings.swap) {
+    for (int w = 0; w < wells; ++w) {
+      if (design.candidate[static_cast<std::size_t>(w)] < 0) continue;
+      const WellSetEntry& well = design.wells[static_cast<std::size_t>(w)];
+      std::vector<std::pair<double, int>> partners;
+      for (int c = 0; c < available; ++c) {
+        const CandidateWell& k = candidates[static_cast<std::size_t>(c)];
+        if (!usable(k) || inDesign(design, c)) continue;
+        const double d = distance(well.row, well.column, k.row, k.column);
+        if (d > settings.radius || !fitsBeside(state.settings, design, k, w)) continue;
+        partners.emplace_back(d, c);
+      }
+      std::stable_sort(partners.begin(), partners.end());
+      for (const auto& [d, c] : partners) moves.push_back({MoveKind::Swap, w, c});
+    }
+  }
+  if (settings.add && wells < state.settings.maxWells) {
+    for (int c = 0; c < available; ++c) {
+      const CandidateWell& k = candidates[static_cast<std::size_t>(c)];
+      if (!usable(k) || inDesign(design, c) || !fitsBeside(state.settings, design, k, -1)) continue;
+      bool near = false;
+      for (const WellSetEntry& w : design.wells) {
+        near = near || distance(w.row, w.column, k.row, k.column) <= settings.radius;
+      }
+      if (near) moves.push_back({MoveKind::Add, -1, c});
+    }
+  }
+  if (settings.drop && wells > 1) {
+    for (int w = 0; w < wells; ++w) {
+      if (design.candidate[static_cast<std::size_t>(w)] >= 0) moves.push_back({MoveKind::Drop, w, -1});
+    }
+  }
+  return moves;
+}
+
+Design applyMove(const Design& design, const Move& move,
+                 const std::vector<CandidateWell>& candidates) {
+  Design next = design;
+  const auto w = static_cast<std::size_t>(move.well);
+  switch (move.kind) {
+    case MoveKind::Rerate:
+      break;
+    case MoveKind::Swap:
+      next.wells[w] = wellOfCandidate(candidates[static_cast<std::size_t>(move.candidate)]);
+      next.candidate[w] = move.candidate;
+      break;
+    case MoveKind::Add:
+      next.wells.push_back(wellOfCandidate(candidates[static_cast<std::size_t>(move.candidate)]));
+      next.candidate.push_back(move.candidate);
+      break;
+    case MoveKind::Drop:
+      next.wells.erase(next.wells.begin() + static_cast<std::ptrdiff_t>(w));
+      next.candidate.erase(next.candidate.begin() + static_cast<std::ptrdiff_t>(w));
+      break;
+  }
+  return next;
+}
+
+std::string describeMove(const Design& design, const Move& move,
+                         const std::vector<CandidateWell>& candidates) {
+  auto wellText = [&](int w) {
+    return "well " + std::to_string(w + 1) + " " +
+           wellPlace(design.wells[static_cast<std::size_t>(w)]);
+  };
+  auto candidateText = [&](int c) {
+    return "candidate " + std::to_string(c + 1) + " " +
+           wellPlace(wellOfCandidate(candidates[static_cast<std::size_t>(c)]));
+  };
+  switch (move.kind) {
+    case MoveKind::Rerate:
+      return "re-rating the final well set";
+    case MoveKind::Swap:
+      return "swap " + wellText(move.well) + " for " + candidateText(move.candidate);
+    case MoveKind::Add:
+      return "add " + candidateText(move.candidate);
+    case MoveKind::Drop:
+      return "drop " + wellText(move.well);
+  }
+  return "";
+}

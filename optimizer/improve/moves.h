@@ -1,0 +1,36 @@
+#pragma once
+// The moves of the improvement stage after re-rating: a movable well swapped
+// for a nearby candidate, a candidate added, a well dropped. Each move's well
+// set is re-rated against the best design so far; the first strictly cheaper
+// design is taken and the pass starts again, until a whole pass finds nothing.
+#include <string>
+#include <vector>
+
+#include "optimizer/improve/design.h"
+#include "optimizer/improve/design_judge.h"
+#include "optimizer/input/command_line.h"
+
+enum class MoveKind { Rerate, Swap, Add, Drop };
+
+struct Move {
+  MoveKind kind = MoveKind::Rerate;
+  int well = -1;       // design well swapped or dropped (0-based)
+  int candidate = -1;  // candidate swapped in or added (0-based)
+};
+
+// The moves of one pass over the design, in the order they are tried: swaps
+// (well by well, partners nearest first), then adds, then drops, as enabled.
+// Only candidates the search had in play (the first inPlay of the list) and
+// not in the design take part; a move never puts two wells too close by the
+// control file's rule nor the design over maxWells; given wells never move.
+std::vector<Move> movesOf(const TalverinState& state, const Design& design,
+                          const std::vector<CandidateWell>& candidates, int inPlay,
+                          const ImproveSettings& settings);
+
+// The design after the move, at base rates for a new well.
+Design applyMove(const Design& design, const Move& move,
+                 const std::vector<CandidateWell>& candidates);
+
+// "swap well 2 (12,14,1) for candidate 7 (13,16,1)" and the like.
+std::string describeMove(const Design& design, const Move& move,
+                         const std::vector<CandidateWell>& candidates);
