@@ -22,6 +22,9 @@ const char kWellFill[] = "#1d3557";
 const char kInjectionFill[] = "#7b2cbf";
 const char kCaptureCellFill[] = "#f4a261";
 const char kHalo[] = "stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\"";
+// The improved design: open symbols in a colour no other mark of the maps uses.
+const char kImprovedStroke[] = "#c2007a";
+const char kImprovedMark[] = "\u2032";  // W1′: well 1 of the improved design
 
 std::string lengthLabel(const RunGrid& grid) {
   return grid.lengthUnit.empty() ? "model length unit" : grid.lengthUnit;
@@ -195,6 +198,25 @@ void wellMarker(Svg& svg, double x, double y, bool injection, double size, const
   }
 }
 
+// Open and larger than the greedy design's filled symbols, on a white halo:
+// a well standing in the same cell in both designs shows both symbols.
+void improvedWellMarker(Svg& svg, double x, double y, bool injection, double size, const char* cls) {
+  const std::string halo = "fill=\"none\" stroke=\"white\" stroke-width=\"4.5\"";
+  const std::string look = std::string("class=\"") + cls + "\" fill=\"none\" stroke=\"" + kImprovedStroke +
+                           "\" stroke-width=\"2.5\"";
+  if (injection) {
+    // The greedy triangle twice over, about the same point.
+    const double s = 2.0 * size;
+    const std::vector<double> corners = {x, y - s, x + s, y + 0.8 * s, x - s, y + 0.8 * s};
+    svgPolygon(svg, corners, halo);
+    svgPolygon(svg, corners, look);
+  } else {
+    const double half = 1.5 * size;
+    svgRect(svg, x - half, y - half, 2 * half, 2 * half, halo);
+    svgRect(svg, x - half, y - half, 2 * half, 2 * half, look);
+  }
+}
+
 void fixedWellMarker(Svg& svg, double x, double y, double size, const char* cls) {
   svgPolygon(svg, {x, y - size, x + size, y, x, y + size, x - size, y},
              std::string("class=\"") + cls + "\" fill=\"#6c757d\" stroke=\"white\" stroke-width=\"1\"");
@@ -251,14 +273,62 @@ std::size_t textLength(const std::string& text) {
 
 bool screened(const DesignWell& w, int layer) { return w.topLayer <= layer && layer <= w.bottomLayer; }
 
+// "W2  -40.0 m³/d", with the layers of a screen that spans several; mark
+// follows the number ("W2′" for the improved design).
+std::string wellLabel(const DesignWell& w, const std::string& mark, const std::string& rateUnit) {
+  std::string label = (w.injection ? "I" : "W") + std::to_string(w.number) + mark + "  " + fixed(w.rate, 1) + " " +
+                      rateUnit;
+  if (w.topLayer != w.bottomLayer)
+    label += "  (layers " + std::to_string(w.topLayer) + "\u2013" + std::to_string(w.bottomLayer) + ")";
+  return label;
+}
+
+// Wells a cell or two apart, or one cell in both designs, would write over
+// each other's labels: a label that meets one already placed (or one of the
+// obstacles) moves down or up a line, with a leader back to its well. gap is
+// the distance from the cell's centre, clear of the well's symbol.
+void placeWellLabel(Svg& svg, const MapFrame& f, const CellBox& box, const std::string& label, double gap,
+                    std::vector<LabelBox>& placedLabels, const std::vector<LabelBox>& obstacles,
+                    const std::string& leaderAttributes, const std::string& textAttributes) {
+  const double labelWidth = 7.8 * static_cast<double>(textLength(label));
+  const bool leftSide = box.cx() > f.left + f.width - labelWidth - 20;
+  const double x0 = leftSide ? box.cx() - gap - labelWidth : box.cx() + gap;
+  auto blocked = [&](double top) {
+    return overlapsAny(placedLabels, x0, top, labelWidth, 15) || overlapsAny(obstacles, x0, top, labelWidth, 15);
+  };
+  double y = box.cy() - 9;
+  for (int attempt = 1; attempt < 24 && blocked(y - 12); ++attempt)
+    y = box.cy() - 9 + (attempt % 2 == 1 ? 1 : -1) * 16.0 * ((attempt + 1) / 2);
+  placedLabels.push_back({x0, y - 12, labelWidth, 15});
+  if (std::fabs(y - (box.cy() - 9)) > 1.0)
+    svgLine(svg, box.cx(), box.cy(), leftSide ? x0 + labelWidth : x0, y - 4, leaderAttributes);
+  svgText(svg, leftSide ? x0 + labelWidth : x0, y, label, leftSide ? "end" : "start", textAttributes);
+}
+
+int pumpingWells(const std::vector<DesignWell>& wells) {
+  int count = 0;
+  for (const DesignWell& w : wells) count += w.injection ? 0 : 1;
+  return count;
+}
+
+// "saving 30.0 m³/d (15.8 %)" of the improved design against the greedy one.
+std::string savingText(const ImprovedDesign& improved, const std::string& rateUnit) {
+  const double saving = improved.greedyExtraction - improved.extraction;
+  if (saving < 0.0) return fixed(-saving, 1) + " " + rateUnit + " more than greedy";
+  std::string text = "saving " + fixed(saving, 1) + " " + rateUnit;
+  if (improved.greedyExtraction > 0.0) text += " (" + fixed(100.0 * saving / improved.greedyExtraction, 1) + " %)";
+  return text;
+}
+
 }  // namespace
 
 std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int layer,
                           const std::vector<MapMarker>& markers, const std::vector<DesignWell>& wells,
-                          const std::string& source) {
+                          const std::string& source, const ImprovedDesign& improved) {
   const MapFrame f = mapFrame(grid);
   Svg svg;
-  const double height = std::max(f.top + f.height + 60, f.top + 330);
+  // The improved design adds up to seven lines to the legend.
+  const double height = std::max(f.top + f.height + 60, f.top + (improved.shown ? 470 : 330));
   svgBegin(svg, f.left + f.width + 30 + kLegendWidth, height, "Capture map, layer " + std::to_string(layer));
 
   int captured = 0;
@@ -270,6 +340,8 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
                                           : std::to_string(captured) + " of " + std::to_string(markers.size()) +
                                                 " particle starts in this layer captured");
   if (!wells.empty()) subtitle += "; design of " + std::to_string(designWells) + " pumping wells";
+  if (improved.shown)
+    subtitle += "; improved design of " + std::to_string(pumpingWells(improved.wells)) + " pumping wells";
   drawTitle(svg, "Capture map, layer " + std::to_string(layer) + " of " + std::to_string(grid.layers), subtitle);
 
   const CellKinds kinds = drawGridBase(svg, grid, f, layer);
@@ -306,28 +378,43 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
   bool anyInjection = false;
   std::vector<LabelBox> placedLabels;
   const std::string rateUnit = rateLabel(grid);
+  // The improved design's symbols go under the greedy ones and its labels
+  // after them, so that they make way for the greedy labels.
+  // Labels start clear of the symbols: the greedy one's (7 px) or the
+  // larger open one of the improved design (14 px) in the same cell.
+  constexpr double kLabelGap = 11.0, kImprovedLabelGap = 17.0;
+  std::vector<std::pair<const DesignWell*, CellBox>> improvedHere;
+  std::vector<LabelBox> symbols;  // improved labels keep off every well symbol
+  bool anyImprovedInjection = false;
+  for (const DesignWell& w : improved.wells) {
+    CellBox box;
+    if (!improved.shown || !screened(w, layer) || !cellBox(grid, f, w.row, w.column, box)) continue;
+    improvedWellMarker(svg, box.cx(), box.cy(), w.injection, 7,
+                       w.injection ? "improved-well injection" : "improved-well");
+    anyImprovedInjection = anyImprovedInjection || w.injection;
+    improvedHere.push_back({&w, box});
+    symbols.push_back({box.cx() - 14, box.cy() - 14, 28, 28});
+  }
+  auto improvedInCell = [&](const CellBox& box) {
+    for (const auto& here : improvedHere)
+      if (here.second.x == box.x && here.second.y == box.y) return true;
+    return false;
+  };
   for (const DesignWell& w : wells) {
     CellBox box;
     if (!screened(w, layer) || !cellBox(grid, f, w.row, w.column, box)) continue;
     wellMarker(svg, box.cx(), box.cy(), w.injection, 7, w.injection ? "well injection" : "well");
     anyInjection = anyInjection || w.injection;
-    std::string label = (w.injection ? "I" : "W") + std::to_string(w.number) + "  " + fixed(w.rate, 1) + " " + rateUnit;
-    if (w.topLayer != w.bottomLayer)
-      label += "  (layers " + std::to_string(w.topLayer) + "\u2013" + std::to_string(w.bottomLayer) + ")";
-    // Wells a cell or two apart would write over each other's labels: a label
-    // that meets one already placed moves down or up a line, with a leader.
-    const double labelWidth = 7.8 * static_cast<double>(textLength(label));
-    const bool leftSide = box.cx() > f.left + f.width - labelWidth - 20;
-    const double x0 = leftSide ? box.cx() - 11 - labelWidth : box.cx() + 11;
-    double y = box.cy() - 9;
-    for (int attempt = 1; attempt < 24 && overlapsAny(placedLabels, x0, y - 12, labelWidth, 15); ++attempt)
-      y = box.cy() - 9 + (attempt % 2 == 1 ? 1 : -1) * 16.0 * ((attempt + 1) / 2);
-    placedLabels.push_back({x0, y - 12, labelWidth, 15});
-    if (std::fabs(y - (box.cy() - 9)) > 1.0)
-      svgLine(svg, box.cx(), box.cy(), leftSide ? x0 + labelWidth : x0, y - 4,
-              "class=\"leader\" stroke=\"#555\" stroke-width=\"0.75\"");
-    svgText(svg, leftSide ? x0 + labelWidth : x0, y, label, leftSide ? "end" : "start",
-            std::string("class=\"well-label\" font-weight=\"bold\" ") + kHalo);
+    if (improved.shown) symbols.push_back({box.cx() - 8, box.cy() - 8, 16, 16});
+    placeWellLabel(svg, f, box, wellLabel(w, "", rateUnit), improvedInCell(box) ? kImprovedLabelGap : kLabelGap,
+                   placedLabels, {}, "class=\"leader\" stroke=\"#555\" stroke-width=\"0.75\"",
+                   std::string("class=\"well-label\" font-weight=\"bold\" ") + kHalo);
+  }
+  for (const auto& [w, box] : improvedHere) {
+    placeWellLabel(svg, f, box, wellLabel(*w, kImprovedMark, rateUnit), kImprovedLabelGap, placedLabels, symbols,
+                   std::string("class=\"leader\" stroke=\"") + kImprovedStroke + "\" stroke-width=\"0.75\"",
+                   std::string("class=\"improved-well-label\" font-weight=\"bold\" fill=\"") + kImprovedStroke +
+                       "\" " + kHalo);
   }
   drawMapAxes(svg, grid, f);
 
@@ -344,6 +431,14 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
   if (anyInjection) {
     wellMarker(svg, legend.symbolX(), legend.y, true, 7, "legend-symbol");
     legend.line("reinjection well");
+  }
+  if (improved.shown) {
+    improvedWellMarker(svg, legend.symbolX(), legend.y, false, 5, "legend-symbol");
+    legend.line(std::string("improved design: pumping (W1") + kImprovedMark + ")");
+    if (anyImprovedInjection) {
+      improvedWellMarker(svg, legend.symbolX(), legend.y + 1, true, 4.5, "legend-symbol");
+      legend.line(std::string("improved design: reinjection (I1") + kImprovedMark + ")");
+    }
   }
   if (anyFixed) {
     fixedWellMarker(svg, legend.symbolX(), legend.y, 6, "legend-symbol");
@@ -367,13 +462,26 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
     legend.line("constant-head cell");
   }
   if (!control.captureCells.empty() && !anyCaptureCell) legend.line("(capture cells lie in other layers)");
+  if (improved.shown) {
+    legend.y += 8;
+    legend.heading("Total extraction");
+    auto total = [&](const std::string& text) {
+      svgText(svg, legend.x, legend.y, text, "start", "class=\"legend-text design-total\"");
+      legend.y += 20;
+    };
+    total("greedy design: " + (improved.greedyKnown ? fixed(improved.greedyExtraction, 1) + " " + rateUnit
+                                                     : std::string("not read")));
+    total("improved design: " + fixed(improved.extraction, 1) + " " + rateUnit);
+    if (improved.greedyKnown) total(savingText(improved, rateUnit));
+  }
   legend.y += 8;
   svgText(svg, legend.x, legend.y, "Wells are drawn in the layers", "start", "class=\"legend-note\" fill=\"#444\"");
   svgText(svg, legend.x, legend.y + 16, "their screens reach.", "start", "class=\"legend-note\" fill=\"#444\"");
   return svgEnd(svg);
 }
 
-std::string summaryChartSvg(const SummaryPlot& plot, const TalverinState& control, const RunGrid& grid) {
+std::string summaryChartSvg(const SummaryPlot& plot, const TalverinState& control, const RunGrid& grid,
+                            const ImprovedDesign& improved) {
   constexpr double left = 95.0, top = 74.0, width = 600.0, height = 330.0;
   Svg svg;
   svgBegin(svg, left + width + 110, top + height + 110, "Search progress");
@@ -391,6 +499,15 @@ std::string summaryChartSvg(const SummaryPlot& plot, const TalverinState& contro
     xMax = k == 0 ? r.wells : std::max(xMax, r.wells);
     capturedMax = std::max(capturedMax, r.captured);
     rateMax = std::max({rateMax, std::fabs(r.totalRate), std::fabs(r.injection)});
+  }
+  // The improved design stands at its own number of wells (Mode 1 only: the
+  // Mode 2 axis counts iterations).
+  const int improvedWells = pumpingWells(improved.wells);
+  const bool improvedPoint = improved.shown && !mode2;
+  if (improved.shown) rateMax = std::max(rateMax, improved.extraction);
+  if (improvedPoint && !plot.rows.empty()) {
+    xMin = std::min(xMin, improvedWells);
+    xMax = std::max(xMax, improvedWells);
   }
   // Whole numbers of wells, half a step of room at each end.
   const Ticks tx = niceTicks(xMin, xMax, 10);
@@ -466,6 +583,21 @@ std::string summaryChartSvg(const SummaryPlot& plot, const TalverinState& contro
               std::string("class=\"point captured-weight\" fill=\"") + kCapturedFill + "\" stroke=\"white\"");
   }
 
+  if (improved.shown) {
+    const double y = pyRight(improved.extraction);
+    svgLine(svg, left, y, left + width, y,
+            std::string("class=\"improved-total\" stroke=\"") + kImprovedStroke +
+                "\" stroke-width=\"1.5\" stroke-dasharray=\"8 4\"");
+    if (improvedPoint)
+      svgRect(svg, px(improvedWells) - 5, y - 5, 10, 10,
+              std::string("class=\"point improved\" fill=\"white\" stroke=\"") + kImprovedStroke +
+                  "\" stroke-width=\"2\"");
+    // Under the line when it runs along the top of the frame.
+    svgText(svg, left + width - 6, y - top < 18 ? y + 15 : y - 6,
+            "improved: " + fixed(improved.extraction, 1) + " " + rateLabel(grid), "end",
+            std::string("class=\"improved-label\" fill=\"") + kImprovedStroke + "\" " + kHalo);
+  }
+
   // Legend in one row under the axis title.
   double lx = left;
   const double ly = top + height + 68;
@@ -479,6 +611,15 @@ std::string summaryChartSvg(const SummaryPlot& plot, const TalverinState& contro
   if (mode2) {
     svgPolygon(svg, {lx + 6, ly - 9, lx + 11, ly, lx + 1, ly}, std::string("fill=\"") + kInjectionFill + "\"");
     svgText(svg, lx + 16, ly, "total injection (right axis)", "start", "class=\"legend-text\"");
+  }
+  if (improved.shown) {
+    const double ly2 = ly + 20;
+    svgLine(svg, left, ly2 - 4, left + 12, ly2 - 4,
+            std::string("stroke=\"") + kImprovedStroke + "\" stroke-width=\"1.5\" stroke-dasharray=\"4 2\"");
+    std::string text = "improved design: total extraction " + fixed(improved.extraction, 1) + " " +
+                       rateLabel(grid) + " with " + std::to_string(improvedWells) + " pumping wells";
+    if (improved.greedyKnown) text += "; greedy design (talve.wel) " + fixed(improved.greedyExtraction, 1);
+    svgText(svg, left + 16, ly2, text, "start", "class=\"legend-text improved-legend\"");
   }
   return svgEnd(svg);
 }
@@ -651,10 +792,29 @@ int plotRun(const PlotOptions& options) {
                 outside, control.particles.size(), controlPath.c_str());
 
   std::vector<DesignWell> wells;
+  bool greedyRead = false;
   if (fs::exists("talve.wel", ec)) {
-    if (!readDesignListing("talve.wel", control.settings.mode == 1, wells, error)) problem(error);
+    greedyRead = readDesignListing("talve.wel", control.settings.mode == 1, wells, error);
+    if (!greedyRead) problem(error);
   } else {
     std::printf(" No talve.wel: the search has not finished, so no design wells are drawn\n");
+  }
+  // Left by talverin --improve; a damaged one is reported and not drawn.
+  ImprovedDesign improved;
+  if (fs::exists("talve-improved.wel", ec)) {
+    if (readDesignListing("talve-improved.wel", control.settings.mode == 1, improved.wells, error)) {
+      improved.shown = true;
+      improved.extraction = totalExtraction(improved.wells);
+      improved.greedyKnown = greedyRead;
+      improved.greedyExtraction = totalExtraction(wells);
+      std::printf(" talve-improved.wel: improved design of %d pumping wells, total extraction %.1f %s",
+                  pumpingWells(improved.wells), improved.extraction, rateLabel(grid).c_str());
+      if (greedyRead) std::printf(" (greedy design %.1f)", improved.greedyExtraction);
+      std::printf("\n");
+    } else {
+      improved.wells.clear();
+      problem(error);
+    }
   }
 
   std::vector<std::string> maps;
@@ -672,7 +832,7 @@ int plotRun(const PlotOptions& options) {
         continue;
       }
       save("capture_layer" + std::to_string(layer) + ".svg",
-           captureMapSvg(grid, control, layer, markers, wells, source));
+           captureMapSvg(grid, control, layer, markers, wells, source, improved));
     }
   } else {
     std::printf(" No Final_layer*.map or Iteration*_layer*.map: no capture maps\n");
@@ -685,7 +845,7 @@ int plotRun(const PlotOptions& options) {
     } else if (plot.rows.empty()) {
       std::printf(" TVSummary.plt holds no rows: no chart\n");
     } else {
-      save("summary.svg", summaryChartSvg(plot, control, grid));
+      save("summary.svg", summaryChartSvg(plot, control, grid, improved));
     }
   } else {
     std::printf(" No TVSummary.plt: no chart of the search\n");
@@ -720,6 +880,15 @@ int plotRun(const PlotOptions& options) {
   std::string html =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>talverin run</title></head>\n"
       "<body style=\"font-family: sans-serif\">\n<h1>talverin run</h1>\n";
+  if (improved.shown) {
+    const std::string unit = rateLabel(grid);
+    html += "<p>The improved design of talve-improved.wel is shown beside the greedy design of talve.wel. Total "
+            "extraction: improved design " + fixed(improved.extraction, 1) + " " + unit + ", greedy design " +
+            (improved.greedyKnown ? fixed(improved.greedyExtraction, 1) + " " + unit + "; " +
+                                        savingText(improved, unit)
+                                  : std::string("not read")) +
+            ".</p>\n";
+  }
   for (const std::string& name : written)
     html += "<p><img src=\"" + svgEscape(name) + "\" alt=\"" + svgEscape(name) + "\"></p>\n";
   html += "</body></html>\n";

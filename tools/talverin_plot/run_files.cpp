@@ -312,6 +312,13 @@ bool readDesignListing(const std::string& path, bool joinScreens, std::vector<De
   return true;
 }
 
+double totalExtraction(const std::vector<DesignWell>& wells) {
+  double total = 0.0;
+  for (const DesignWell& w : wells)
+    if (w.rate < 0.0) total -= w.rate;
+  return total;
+}
+
 bool readSummaryPlot(const std::string& path, SummaryPlot& plot, std::string& error) {
   std::ifstream in(path);
   if (!in) {

@@ -1,7 +1,8 @@
 #pragma once
 // What talverin-plot reads of a finished talverin run: the control file, the
 // model grid through the MODFLOW name file, the capture maps, the design
-// listing talve.wel, TVSummary.plt and the travel-time file ttime.ddn. Every
+// listing talve.wel (and talve-improved.wel, in the same layout),
+// TVSummary.plt and the travel-time file ttime.ddn. Every
 // reader returns false with a one-line message naming the file on failure.
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct DesignWell {
 // wells are the reinjection wells.
 bool readDesignListing(const std::string& path, bool joinScreens, std::vector<DesignWell>& wells,
                        std::string& error);
+
+// Total extraction of a design as a magnitude: the negative rates summed.
+double totalExtraction(const std::vector<DesignWell>& wells);
 
 // One row of TVSummary.plt.
 struct SummaryRow {
