@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -298,6 +299,17 @@ const char kSummary[] =
     "2,-190.000000,4,1.0,2.0,3.0,4.0,5.0,6.0,7.0\n"
     "2,-150.000000,4,1.0,2.0,3.0,4.0,5.0,6.0,7.0\n";
 
+// What talverin --improve leaves: well 1 stays in row 2, column 4 at a lower
+// rate, well 2 moves to row 1, column 3. Total extraction 150 against the
+// greedy design's 190.
+const char kImproved[] =
+    "         4\n"
+    "         4\n"
+    "         1         2         4     -60.0         0\n"
+    "         2         2         4     -60.0         0\n"
+    "         1         1         3     -30.0         0\n"
+    "         1         4         1  150.0000         0\n";
+
 struct Folder {
   fs::path path;
   Folder() {
@@ -419,6 +431,7 @@ TEST(TalverinPlotReaders, DamagedFilesAreRefusedWithTheirName) {
       {"well file with fewer lines than counted", "d.wel", "2\n2\n1 1 1 -5.0 0\n"},
       {"summary row of another length", "e.plt", "1,-100.0,3,1,2,3,4,5,6,7\n2,-190.0,4\n"},
       {"summary field that is no number", "f.plt", "1,-100.0,x,1.0\n"},
+      {"improved design whose two counts differ", "talve-improved.wel", "2\n1\n1 1 1 -5.0 0\n1 1 2 -5.0 0\n"},
   };
   for (const Case& c : cases) {
     Folder f;
@@ -438,6 +451,30 @@ TEST(TalverinPlotReaders, DamagedFilesAreRefusedWithTheirName) {
     }
     EXPECT_FALSE(ok) << c.name;
     EXPECT_NE(error.find(c.file), std::string::npos) << c.name << ": " << error;
+  }
+}
+
+TEST(TalverinPlotReaders, TotalExtractionSumsTheNegativeRatesOfTheListing) {
+  struct Case {
+    const char* name;
+    const char* text;
+    bool joinScreens;
+    double total;
+  };
+  const Case cases[] = {
+      {"greedy design, screens joined", kDesign, true, 190.0},
+      {"greedy design, one well a line", kDesign, false, 190.0},
+      {"improved design", kImproved, true, 150.0},
+      {"a well at rate 0 and injection only", "3\n3\n1 1 1 -5.5 0\n1 1 2 0.0 0\n1 1 3 2.0 0\n", true, 5.5},
+      {"no wells", "0\n0\n", true, 0.0},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    writeFileText(f / "design.wel", c.text);
+    std::vector<DesignWell> wells;
+    std::string error;
+    ASSERT_TRUE(readDesignListing((f / "design.wel").string(), c.joinScreens, wells, error)) << c.name << error;
+    EXPECT_DOUBLE_EQ(totalExtraction(wells), c.total) << c.name;
   }
 }
 
@@ -570,6 +607,219 @@ TEST(TalverinPlotPictures, LabelsOfNeighbouringWellsDoNotCover) {
     }
   }
   EXPECT_GE(withClass(svg, "leader").size(), 1u);  // a label that moved points back to its well
+}
+
+ImprovedDesign improvedFrom(const Folder& f, bool withGreedy) {
+  ImprovedDesign improved;
+  std::string error;
+  writeFileText(f / "talve-improved.wel", kImproved);
+  EXPECT_TRUE(readDesignListing((f / "talve-improved.wel").string(), true, improved.wells, error)) << error;
+  improved.shown = true;
+  improved.extraction = 150.0;
+  improved.greedyKnown = withGreedy;
+  improved.greedyExtraction = withGreedy ? 190.0 : 0.0;
+  return improved;
+}
+
+// Centre of a well symbol: a circle's centre, a square's middle, or below a
+// triangle's apex (its first point).
+std::pair<double, double> symbolCentre(const Element& e) {
+  if (e.name == "circle") return {e.number("cx"), e.number("cy")};
+  if (e.name == "rect") return {e.number("x") + 0.5 * e.number("width"), e.number("y") + 0.5 * e.number("height")};
+  const std::string points = e.attributes.at("points");
+  return {std::stod(points.substr(0, points.find(','))), std::nan("")};
+}
+
+TEST(TalverinPlotPictures, CaptureMapDrawsTheImprovedDesignBesideTheGreedyOne) {
+  Folder f;
+  writeRun(f);
+  LoadedRun run;
+  loadRun(f, run);
+  std::vector<DesignWell> wells;
+  std::string error;
+  ASSERT_TRUE(readDesignListing((f / "talve.wel").string(), true, wells, error)) << error;
+
+  struct Cell {
+    double x, y;  // map position of the cell's centre
+  };
+  struct Case {
+    const char* name;
+    int layer;
+    ImprovedDesign improved;
+    std::vector<std::string> labels;  // of the improved wells screened in the layer
+    std::vector<Cell> cells;          // and where they stand
+    std::size_t injection;
+    std::vector<std::string> totals;
+  };
+  const Case cases[] = {
+      {"no improved design", 1, ImprovedDesign(), {}, {}, 0, {}},
+      {"layer 1",
+       1,
+       improvedFrom(f, true),
+       {"W1\u2032  -120.0 m\u00b3/d  (layers 1\u20132)", "W2\u2032  -30.0 m\u00b3/d", "I1\u2032  150.0 m\u00b3/d"},
+       {{35.0, 25.0}, {25.0, 35.0}, {5.0, 5.0}},
+       1,
+       {"greedy design: 190.0 m\u00b3/d", "improved design: 150.0 m\u00b3/d", "saving 40.0 m\u00b3/d (21.1 %)"}},
+      {"layer 2",
+       2,
+       improvedFrom(f, true),
+       {"W1\u2032  -120.0 m\u00b3/d  (layers 1\u20132)"},
+       {{35.0, 25.0}},
+       0,
+       {"greedy design: 190.0 m\u00b3/d", "improved design: 150.0 m\u00b3/d", "saving 40.0 m\u00b3/d (21.1 %)"}},
+      {"greedy design not read",
+       1,
+       improvedFrom(f, false),
+       {"W1\u2032  -120.0 m\u00b3/d  (layers 1\u20132)", "W2\u2032  -30.0 m\u00b3/d", "I1\u2032  150.0 m\u00b3/d"},
+       {{35.0, 25.0}, {25.0, 35.0}, {5.0, 5.0}},
+       1,
+       {"greedy design: not read", "improved design: 150.0 m\u00b3/d"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<DesignWell> greedy = c.improved.greedyKnown || !c.improved.shown ? wells : std::vector<DesignWell>{};
+    const std::string text = captureMapSvg(run.grid, run.control, c.layer, {}, greedy, "final run", c.improved);
+    const std::vector<Element> svg = parsed(text);
+    EXPECT_EQ(textsWithClass(svg, "improved-well-label"), c.labels) << c.name;
+    EXPECT_EQ(textsWithClass(svg, "design-total"), c.totals) << c.name;
+    const auto symbols = withClass(svg, "improved-well");
+    ASSERT_EQ(symbols.size(), c.cells.size()) << c.name;
+    EXPECT_EQ(std::count_if(symbols.begin(), symbols.end(), [](const Element* e) { return e->hasClass("injection"); }),
+              static_cast<std::ptrdiff_t>(c.injection))
+        << c.name;
+    const AxisMap ax = axisFrom(svg, "x-tick", "x-tick-label", "x1");
+    const AxisMap ay = axisFrom(svg, "y-tick", "y-tick-label", "y1");
+    for (std::size_t k = 0; k < symbols.size(); ++k) {
+      const auto [x, y] = symbolCentre(*symbols[k]);
+      EXPECT_NEAR(x, ax.pixel(c.cells[k].x), 0.02) << c.name << " well " << k + 1;
+      if (!std::isnan(y)) {
+        EXPECT_NEAR(y, ay.pixel(c.cells[k].y), 0.02) << c.name << " well " << k + 1;
+      }
+    }
+    // The greedy design is drawn as before, with its own labels.
+    EXPECT_EQ(withClass(svg, "well").size(), textsWithClass(svg, "well-label").size()) << c.name;
+    EXPECT_EQ(withClass(svg, "well").size(), greedy.empty() ? 0u : (c.layer == 1 ? 3u : 1u)) << c.name;
+    if (!c.improved.shown) {
+      EXPECT_EQ(text.find("improved"), std::string::npos) << c.name;
+      EXPECT_EQ(text.find("\u2032"), std::string::npos) << c.name;
+      EXPECT_EQ(text, captureMapSvg(run.grid, run.control, c.layer, {}, greedy, "final run")) << c.name;
+    } else {
+      EXPECT_NE(textsWithClass(svg, "subtitle").front().find("improved design of 2 pumping wells"), std::string::npos)
+          << c.name;
+    }
+  }
+}
+
+TEST(TalverinPlotPictures, WellInTheSameCellOfBothDesignsStaysReadable) {
+  Folder f;
+  writeRun(f);
+  LoadedRun run;
+  loadRun(f, run);
+  std::vector<DesignWell> wells;
+  std::string error;
+  ASSERT_TRUE(readDesignListing((f / "talve.wel").string(), true, wells, error)) << error;
+  const ImprovedDesign improved = improvedFrom(f, true);
+  // Layer 2 holds well 1 of both designs in row 2, column 4 and nothing else.
+  const std::vector<Element> svg = parsed(captureMapSvg(run.grid, run.control, 2, {}, wells, "final run", improved));
+  const auto greedyWell = withClass(svg, "well");
+  const auto improvedWell = withClass(svg, "improved-well");
+  const auto greedyLabel = withClass(svg, "well-label");
+  const auto improvedLabel = withClass(svg, "improved-well-label");
+  ASSERT_EQ(greedyWell.size(), 1u);
+  ASSERT_EQ(improvedWell.size(), 1u);
+  ASSERT_EQ(greedyLabel.size(), 1u);
+  ASSERT_EQ(improvedLabel.size(), 1u);
+  // The open square of the improved well lies around the filled circle, not on it.
+  ASSERT_EQ(improvedWell[0]->name, "rect");
+  EXPECT_EQ(improvedWell[0]->attributes.at("fill"), "none");
+  EXPECT_GT(0.5 * improvedWell[0]->number("width"), greedyWell[0]->number("r") + 2.0);
+  EXPECT_NE(improvedWell[0]->attributes.at("stroke"), greedyWell[0]->attributes.at("fill"));
+  // Both labels start clear of the square, on whichever side they stand,
+  // and one stands under the other.
+  const double outline = improvedWell[0]->number("stroke-width");
+  const double squareLeft = improvedWell[0]->number("x") - outline;
+  const double squareRight = improvedWell[0]->number("x") + improvedWell[0]->number("width") + outline;
+  for (const Element* label : {greedyLabel[0], improvedLabel[0]}) {
+    if (label->attributes.at("text-anchor") == "end") {
+      EXPECT_LT(label->number("x"), squareLeft) << label->text;
+    } else {
+      EXPECT_GT(label->number("x"), squareRight) << label->text;
+    }
+  }
+  EXPECT_GE(std::fabs(greedyLabel[0]->number("y") - improvedLabel[0]->number("y")), 14.0);
+  EXPECT_NE(improvedLabel[0]->attributes.at("fill"), "black");
+}
+
+TEST(TalverinPlotPictures, SummaryChartMarksTheImprovedTotalExtraction) {
+  const char kMode2[] =
+      "Number of Wells,Total Q,Total Injection,Particles Captured Out of 5\n"
+      "1,-120.000000,60.000000,2\n2,-240.000000,120.000000,4\n";
+  struct Case {
+    const char* name;
+    const char* summary;
+    int improvedWells;  // 0: no improved design
+    double extraction;
+    std::vector<std::string> xLabels;
+    bool point;  // at its number of wells (Mode 1 only)
+    const char* legend;
+  };
+  const Case cases[] = {
+      {"no improved design", kSummary, 0, 0.0, {"1", "2"}, false, nullptr},
+      {"Mode 1, within the search's range", kSummary, 2, 150.0, {"1", "2"}, true,
+       "improved design: total extraction 150.0 m\u00b3/d with 2 pumping wells; greedy design (talve.wel) 190.0"},
+      {"Mode 1, more wells and more pumping than the search", kSummary, 4, 400.0, {"1", "2", "3", "4"}, true,
+       "improved design: total extraction 400.0 m\u00b3/d with 4 pumping wells; greedy design (talve.wel) 190.0"},
+      {"Mode 2: no well count to stand at", kMode2, 2, 150.0, {"1", "2"}, false,
+       "improved design: total extraction 150.0 m\u00b3/d with 2 pumping wells; greedy design (talve.wel) 190.0"},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    writeRun(f);
+    writeFileText(f / "TVSummary.plt", c.summary);
+    LoadedRun run;
+    loadRun(f, run);
+    SummaryPlot plot;
+    std::string error;
+    ASSERT_TRUE(readSummaryPlot((f / "TVSummary.plt").string(), plot, error)) << error;
+    ImprovedDesign improved;
+    if (c.improvedWells > 0) {
+      improved.shown = true;
+      for (int k = 1; k <= c.improvedWells; ++k) improved.wells.push_back({k, false, 1, k, 1, 1, -c.extraction / c.improvedWells});
+      improved.extraction = c.extraction;
+      improved.greedyKnown = true;
+      improved.greedyExtraction = 190.0;
+    }
+    const std::string text = summaryChartSvg(plot, run.control, run.grid, improved);
+    const std::vector<Element> svg = parsed(text);
+    EXPECT_EQ(textsWithClass(svg, "x-tick-label"), c.xLabels) << c.name;
+    const auto line = withClass(svg, "improved-total");
+    const auto point = withClass(svg, "improved");
+    if (c.improvedWells == 0) {
+      EXPECT_TRUE(line.empty()) << c.name;
+      EXPECT_TRUE(point.empty()) << c.name;
+      EXPECT_EQ(text.find("improved"), std::string::npos) << c.name;
+      continue;
+    }
+    // The dashed line at the improved total on the right axis, which holds it.
+    ASSERT_EQ(line.size(), 1u) << c.name;
+    const AxisMap right = axisFrom(svg, "y2-tick", "y2-tick-label", "y1");
+    EXPECT_GE(std::stod(textsWithClass(svg, "y2-tick-label").back()), c.extraction) << c.name;
+    EXPECT_NEAR(line[0]->number("y1"), right.pixel(c.extraction), 0.02) << c.name;
+    EXPECT_NEAR(line[0]->number("y2"), right.pixel(c.extraction), 0.02) << c.name;
+    EXPECT_EQ(textsWithClass(svg, "improved-label"),
+              std::vector<std::string>{"improved: " + std::string(c.extraction == 150.0 ? "150.0" : "400.0") +
+                                       " m\u00b3/d"})
+        << c.name;
+    EXPECT_EQ(textsWithClass(svg, "improved-legend"), std::vector<std::string>{c.legend}) << c.name;
+    ASSERT_EQ(point.size(), c.point ? 1u : 0u) << c.name;
+    if (c.point) {
+      const AxisMap x = axisFrom(svg, "x-tick", "x-tick-label", "x1");
+      const auto [cx, cy] = symbolCentre(*point[0]);
+      EXPECT_NEAR(cx, x.pixel(c.improvedWells), 0.02) << c.name;
+      EXPECT_NEAR(cy, right.pixel(c.extraction), 0.02) << c.name;
+    }
+    // The search's own points are all still there.
+    EXPECT_EQ(withClass(svg, "pumping").size(), plot.rows.size()) << c.name;
+  }
 }
 
 TEST(TalverinPlotPictures, SummaryChartHasOnePointPerRowAndAxesThatHoldThem) {
@@ -720,6 +970,57 @@ TEST(TalverinPlotProgram, WritesEveryPictureTheRunAllows) {
     }
     if (c.pictures.empty()) {
       EXPECT_FALSE(fs::exists(f / "plots" / "index.html")) << c.name;
+    }
+  }
+}
+
+TEST(TalverinPlotProgram, ShowsTheImprovedDesignWhenTheRunLeftOne) {
+  struct Case {
+    const char* name;
+    const char* improved;  // nullptr: no talve-improved.wel
+    bool removeGreedy;
+    int status;
+    std::size_t improvedWellsInLayer1;
+    std::vector<std::string> said;
+    std::vector<std::string> page;  // in index.html
+  };
+  const Case cases[] = {
+      {"no improved design", nullptr, false, 0, 0, {}, {}},
+      {"improved design", kImproved, false, 0, 3, {"talve-improved.wel: improved design of 2 pumping wells"},
+       {"improved design", "150.0 m\u00b3/d", "190.0 m\u00b3/d", "saving 40.0 m\u00b3/d (21.1 %)"}},
+      {"improved design only", kImproved, true, 0, 3, {"No talve.wel"},
+       {"improved design 150.0 m\u00b3/d", "greedy design not read"}},
+      {"improved design whose counts differ", "4\n3\n1 2 4 -60.0 0\n", false, 1, 0,
+       {"talve-improved.wel: not a well file"}, {}},
+      {"improved design cut short", "4\n4\n1 2 4 -60.0 0\n1 1 3 -30.0 0\n", false, 1, 0,
+       {"talve-improved.wel: 4 well lines announced, fewer in the file"}, {}},
+      {"improved design with a line that is no well", "1\n1\n1 2 x -60.0 0\n", false, 1, 0,
+       {"talve-improved.wel: well line 1 is not layer, row, column, rate"}, {}},
+  };
+  for (const Case& c : cases) {
+    Folder f;
+    writeRun(f);
+    if (c.improved != nullptr) writeFileText(f / "talve-improved.wel", c.improved);
+    if (c.removeGreedy) fs::remove(f / "talve.wel");
+    const ProgramRun run = runPlot(f, "");
+    EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.output;
+    for (const std::string& said : c.said)
+      EXPECT_NE(run.output.find(said), std::string::npos) << c.name << ": " << said << "\n" << run.output;
+    // A damaged design is left out, the rest is drawn all the same.
+    const std::string page = readFileText(f / "plots" / "index.html");
+    ASSERT_FALSE(page.empty()) << c.name;
+    for (const std::string& text : c.page) EXPECT_NE(page.find(text), std::string::npos) << c.name << ": " << text;
+    const std::vector<Element> layer1 = parsed(readFileText(f / "plots" / "capture_layer1.svg"));
+    EXPECT_EQ(withClass(layer1, "improved-well").size(), c.improvedWellsInLayer1) << c.name;
+    const std::vector<Element> summary = parsed(readFileText(f / "plots" / "summary.svg"));
+    EXPECT_EQ(withClass(summary, "improved-total").size(), c.improvedWellsInLayer1 > 0 ? 1u : 0u) << c.name;
+    if (c.improvedWellsInLayer1 == 0) {
+      for (const char* name : {"index.html", "capture_layer1.svg", "capture_layer2.svg", "summary.svg",
+                               "travel_time_layer1.svg", "travel_time_layer2.svg"}) {
+        const std::string text = readFileText(f / "plots" / name);
+        EXPECT_EQ(text.find("mprove"), std::string::npos) << c.name << ": " << name;
+        EXPECT_EQ(text.find("\u2032"), std::string::npos) << c.name << ": " << name;
+      }
     }
   }
 }
