@@ -327,7 +327,7 @@ std::string captureMapSvg(const RunGrid& grid, const TalverinState& control, int
                           const std::string& source, const ImprovedDesign& improved) {
   const MapFrame f = mapFrame(grid);
   Svg svg;
-  // The improved design adds up to seven lines to the legend.
+  // The improved design adds up to six lines to the legend.
   const double height = std::max(f.top + f.height + 60, f.top + (improved.shown ? 470 : 330));
   svgBegin(svg, f.left + f.width + 30 + kLegendWidth, height, "Capture map, layer " + std::to_string(layer));
 
