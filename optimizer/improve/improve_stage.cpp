@@ -137,8 +137,8 @@ int runImprovementStage(TalverinState& state, int wellCount,
                settings.stepPercent, settings.radius, settings.swap ? " swap" : "",
                settings.add ? " add" : "", settings.drop ? " drop" : "",
                settings.swap || settings.add || settings.drop ? "" : " none", budget);
-  std::fprintf(report.get(), "\n Design of the search: %zu wells, total extraction %.1f\n",
-               stage.best.wells.size(), greedyCost);
+  std::fprintf(report.get(), "\n Design of the search: %zu well%s, total extraction %.1f\n",
+               stage.best.wells.size(), stage.best.wells.size() == 1 ? "" : "s", greedyCost);
   writeWells(report.get(), stage.best.wells, stage.best.candidate);
   std::fflush(report.get());
 

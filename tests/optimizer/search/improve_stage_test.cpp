@@ -1,0 +1,281 @@
+// The improvement stage (--improve) end to end with the stand-in programs,
+// whose capture and drawdown rules let the cheapest design be worked out by
+// hand. Rate grid of every case: minimum 50, maximum 400, step 5 % of 400, so
+// the rates tried are 50, 70, ..., 390 and 400. A well of |Q| reaches
+// floor(|Q| / 100) cells (the larger of the row and column distance) and draws
+// down |Q| / 100 at its own cell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "mode1_site.h"
+#include "mode2_site.h"
+
+namespace {
+
+// One well file line: layer, row, column, rate, 0 in fields of 10.
+std::string wellLine(int layer, int row, int column, const char* rate) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%10d%10d%10d%10s%10d\n", layer, row, column, rate, 0);
+  return line;
+}
+
+std::string wellFile(const std::vector<std::string>& lines) {
+  char count[40];
+  std::snprintf(count, sizeof count, "%10zu\n%10zu\n", lines.size(), lines.size());
+  std::string text = count;
+  for (const std::string& l : lines) text += l;
+  return text;
+}
+
+// Candidate 1 at (5,5), candidate 2 at (5,8); particles at (5,6) and (5,9).
+// The search ties the two at the base rate, takes candidate 1 and must raise
+// it to 400 (reach 4) for the particle at (5,9). Candidate 2 alone needs reach
+// 2: 210 on the grid.
+Control twoCandidates() {
+  Control c;
+  c.candidates = " 2 0\n 1 1 5 5 -100 -50 -400 5.0 1.0\n 1 1 5 8 -100 -50 -400 5.0 1.0";
+  c.particles = " 2 1.0\n 0 0 1 1.0 100\n 0 0 1 1.0 100";
+  return c;
+}
+const std::vector<std::string> kTwoParticles = {"5 6 1", "5 9 1"};
+
+// One candidate at (5,5) and one particle three cells away: the search raises
+// 100, 200, 400 and keeps 400; reach 3 needs 300, 310 on the grid.
+Control oneCandidate() {
+  Control c;
+  c.candidates = " 1 0\n 1 1 5 5 -100 -50 -400 5.0 1.0";
+  c.particles = " 1 1.0\n 0 0 1 1.0 100";
+  return c;
+}
+
+// As twoCandidates, with candidate 2 limited to a drawdown of 2.0 (it reaches
+// 2.1 at 210, the least that captures) and a third candidate at (7,8), 3.6
+// cells from candidate 1 (tried after candidate 2), that needs 210 as well.
+Control limitedCandidate() {
+  Control c = twoCandidates();
+  c.candidates =
+      " 3 0\n 1 1 5 5 -100 -50 -400 5.0 1.0\n 1 1 5 8 -100 -50 -400 2.0 1.0\n"
+      " 1 1 7 8 -100 -50 -400 5.0 1.0";
+  return c;
+}
+
+// Candidate 1 at (5,5) pumps 150 and no other rate; candidate 2 at (5,8).
+// Particles (5,6) of weight 3, (5,9) and (5,7). The search takes candidate 1
+// (score 3 against 2), cannot raise it, and adds candidate 2 at 100: 250 in
+// all. Candidate 2 alone needs reach 2: 210.
+Control fixedFirstWell() {
+  Control c;
+  c.candidates = " 2 0\n 1 1 5 5 -150 -150 -150 5.0 1.0\n 1 1 5 8 -100 -50 -400 5.0 1.0";
+  c.particles = " 3 1.0\n 0 0 1 3.0 100\n 0 0 1 1.0 100\n 0 0 1 1.0 100";
+  return c;
+}
+const std::vector<std::string> kThreeStarts = {"5 6 1", "5 9 1", "5 7 1"};
+
+struct StageCase {
+  const char* name;
+  Control control;
+  std::vector<std::string> particles;
+  std::string arguments;
+  std::string improvedDesign;            // talve-improved.wel
+  std::vector<std::string> reportHas;    // improve.out, in order
+  std::string consoleHas;
+  int stageRuns;  // trials of the stage with the check run (each runs both programs once)
+};
+
+int countOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+TEST(ImproveStage, FindsTheCheapestDesignAndKeepsEveryLimit) {
+  const std::vector<StageCase> cases = {
+      {"re-rating lowers the one well to the least grid rate that captures",
+       oneCandidate(),
+       {"5 8 1"},
+       "--improve",
+       wellFile({wellLine(1, 5, 5, "-310.0")}),
+       {"Design of the search: 1 well, total extraction 400.0",
+        "Step 1: re-rating the final well set", "-310.0",
+        "total extraction 310.0 (was 400.0)", "Stopped: a whole pass found nothing cheaper",
+        "Total extraction: search 400.0, improved 310.0 (22.5 percent less)"},
+       "total extraction 400.0 in the search's design, 310.0 in the improved one (22.5 percent "
+       "less)",
+       // 400, 50, 230, 250, 330, 290, 310; then the check run
+       8},
+      {"a swap is needed: re-rating cannot go below 400, the other candidate needs 210",
+       twoCandidates(),
+       kTwoParticles,
+       "--improve",
+       wellFile({wellLine(1, 5, 8, "-210.0")}),
+       {"Step 1: swap well 1 (5,5,1) for candidate 2 (5,8,1)", "-210.0",
+        "total extraction 210.0 (was 400.0)",
+        // re-rating: 400 50 230 250 330 350 370 390; swap: 400 50 230 130 150 190 210;
+        // the second pass (back to candidate 1) finds every corner in the cache
+        "Trials: 15 run (re-rating 8, swaps 7, adds 0, drops 0); 11 repeats answered from the "
+        "cache"},
+       "210.0 in the improved one",
+       16},
+      {"a swap whose every capturing rate breaks a drawdown limit is never taken",
+       limitedCandidate(),
+       kTwoParticles,
+       "--improve",
+       wellFile({wellLine(1, 7, 8, "-210.0")}),
+       {"Step 1: swap well 1 (5,5,1) for candidate 3 (7,8,1)", "-210.0",
+        "Check run of the improved design: captured 100.00 percent, every limit kept"},
+       "210.0 in the improved one",
+       -1},
+      {"an added well lets both pump less than the one well did",
+       twoCandidates(),
+       kTwoParticles,
+       "--improve --improve-moves add",
+       wellFile({wellLine(1, 5, 5, "-110.0"), wellLine(1, 5, 8, "-110.0")}),
+       {"Step 1: add candidate 2 (5,8,1)", "total extraction 220.0 (was 400.0)"},
+       "220.0 in the improved one",
+       -1},
+      {"a dropped well leaves the other to capture alone for less",
+       fixedFirstWell(),
+       kThreeStarts,
+       "--improve --improve-moves drop",
+       wellFile({wellLine(1, 5, 8, "-210.0")}),
+       {"Design of the search: 2 wells, total extraction 250.0", "Step 1: drop well 1 (5,5,1)",
+        "total extraction 210.0 (was 250.0)"},
+       "210.0 in the improved one",
+       -1},
+      {"the budget stops the stage with the best design so far",
+       oneCandidate(),
+       {"5 8 1"},
+       "--improve --improve-budget 5",
+       wellFile({wellLine(1, 5, 5, "-330.0")}),
+       {"trial budget 5", "Step 1: re-rating the final well set", "-330.0",
+        "Stopped: the trial budget is used up", "Trials: 5 run"},
+       "330.0 in the improved one",
+       6},
+      {"a budget used up before anything cheaper leaves the search's design",
+       oneCandidate(),
+       {"5 8 1"},
+       "--improve --improve-budget 3",
+       wellFile({wellLine(1, 5, 5, "-400.0")}),
+       {"Stopped: the trial budget is used up", "Trials: 3 run",
+        "Total extraction: search 400.0, improved 400.0 (0.0 percent less)"},
+       "no cheaper design found in 3 trials; total extraction stays 400.0",
+       4},
+  };
+  for (const StageCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SearchSite site;
+    site.write("TALVERIN.DAT", c.control.text());
+    site.write("standin.dat", standIn(c.particles));
+    const SearchRun run = site.run(c.arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.console;
+    EXPECT_EQ(site.read("talve-improved.wel"), c.improvedDesign);
+    expectInOrder(site.read("improve.out"), c.reportHas);
+    EXPECT_NE(run.console.find(c.consoleHas), std::string::npos) << run.console;
+    EXPECT_TRUE(site.exists("Improved.hds"));
+    EXPECT_TRUE(site.exists("Improved.ddn"));
+    if (c.stageRuns >= 0) {
+      // A well file seen before runs no program.
+      EXPECT_EQ(countOf(run.log, "talvemod: Improving the Design"), c.stageRuns) << run.log;
+      EXPECT_EQ(countOf(run.log, "mptalve: Improving the Design"), c.stageRuns);
+    }
+  }
+}
+
+// Files the model programs and the test leave, not talverin's outputs.
+const std::set<std::string> kNotOutputs = {"model.wel", "model.ddn", "model.hds", "endpoint",
+                                           "MESSAGE.DAT", "standin.log", "console.txt"};
+
+TEST(ImproveStage, LeavesTheSearchOutputsAsTheyAreAndIsTheSameWithJobs) {
+  const Control control = twoCandidates();
+  SearchSite plain, serial, parallel;
+  for (const SearchSite* site : {&plain, &serial, &parallel}) {
+    site->write("TALVERIN.DAT", control.text());
+    site->write("standin.dat", standIn(kTwoParticles));
+  }
+  const SearchRun plainRun = plain.run();
+  const SearchRun serialRun = serial.run("--improve");
+  const SearchRun parallelRun = parallel.run("--improve --jobs 2");
+  ASSERT_EQ(plainRun.exitCode, 0);
+  ASSERT_EQ(serialRun.exitCode, 0);
+  ASSERT_EQ(parallelRun.exitCode, 0);
+
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(plain.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (kNotOutputs.count(name) != 0 || !entry.is_regular_file()) continue;
+    ++compared;
+    EXPECT_EQ(serial.read(name), plain.read(name)) << name;
+    EXPECT_EQ(parallel.read(name), plain.read(name)) << name;
+  }
+  EXPECT_GE(compared, 8);  // report, summary, talve.wel, ttime.ddn, maps, FinalTV files, plot
+  EXPECT_FALSE(plain.exists("improve.out"));
+  EXPECT_FALSE(plain.exists("talve-improved.wel"));
+  // The console of the search is unchanged up to the stage.
+  EXPECT_EQ(serialRun.console.substr(0, plainRun.console.size()), plainRun.console);
+
+  for (const char* name : {"improve.out", "talve-improved.wel", "Improved.hds", "Improved.ddn"}) {
+    EXPECT_EQ(parallel.read(name), serial.read(name)) << name;
+  }
+  EXPECT_FALSE(parallel.exists("talverin_jobs"));
+}
+
+TEST(ImproveStage, CommandLineRefusals) {
+  struct Case {
+    std::string arguments;
+    std::string console;
+  };
+  const std::vector<Case> cases = {
+      {"--improve-step 10",
+       "\n ** ERROR ** --improve-step is a setting of the improvement stage; give --improve "
+       "too\n"},
+      {"--improve --improve-step 0",
+       "\n ** ERROR ** --improve-step must be a percentage from 0.1 to 100, not '0'\n"},
+      {"--improve --improve-step 101",
+       "\n ** ERROR ** --improve-step must be a percentage from 0.1 to 100, not '101'\n"},
+      {"--improve --improve-radius -1",
+       "\n ** ERROR ** --improve-radius must be a number of cells, 0 or more, not '-1'\n"},
+      {"--improve --improve-moves swap,jump",
+       "\n ** ERROR ** --improve-moves must be a list of swap, add and drop joined by commas, or "
+       "none, not 'swap,jump'\n"},
+      {"--improve --improve-moves",
+       "\n ** ERROR ** --improve-moves must be a list of swap, add and drop joined by commas, or "
+       "none, not ''\n"},
+      {"--improve --improve-budget 2.5",
+       "\n ** ERROR ** --improve-budget must be a whole number of trials from 1 to 1000000000, "
+       "not '2.5'\n"},
+      {"--improve --improve-budget 0",
+       "\n ** ERROR ** --improve-budget must be a whole number of trials from 1 to 1000000000, "
+       "not '0'\n"},
+  };
+  for (const Case& c : cases) {
+    SearchSite site;
+    const SearchRun run = site.run(c.arguments);
+    EXPECT_EQ(run.exitCode, 1) << c.arguments;
+    EXPECT_EQ(run.console, c.console) << c.arguments;
+    EXPECT_FALSE(site.exists("talverin.out")) << c.arguments;
+  }
+  SearchSite site;
+  const SearchRun help = site.run("--help");
+  EXPECT_NE(help.console.find("--improve-budget N"), std::string::npos);
+}
+
+TEST(ImproveStage, RefusedForModeTwoBeforeTheSearch) {
+  SearchSite site;
+  site.write("TALVERIN.DAT", Mode2Control().text());
+  site.write("standin.dat", mode2StandIn(kThreeParticles));
+  const SearchRun run = site.run("--improve");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.console.find("\n ** ERROR ** --improve works with Mode 1 searches only; this "
+                             "control file sets Mode 2\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(run.log, "");  // no trial ran
+}
+
+}  // namespace
