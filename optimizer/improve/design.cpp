@@ -51,11 +51,6 @@ WellSetEntry wellOfCandidate(const CandidateWell& c) {
   return w;
 }
 
-bool tooClose(const ControlSettings& settings, int rowA, int columnA, int rowB, int columnB) {
-  return std::abs(rowA - rowB) <= settings.minRowsApart &&
-         std::abs(columnA - columnB) <= settings.minColumnsApart;
-}
-
 std::string wellPlace(const WellSetEntry& well) {
   char text[80];
   if (well.bottomLayer > well.topLayer) {

@@ -25,9 +25,5 @@ Design designOfWellSet(const TalverinState& state, int wellCount,
 // A candidate as a new well of a design, at its base rate.
 WellSetEntry wellOfCandidate(const CandidateWell& candidate);
 
-// Whether two locations stand too close under the control file's closeness
-// rule (both the row and the column difference within their minimum).
-bool tooClose(const ControlSettings& settings, int rowA, int columnA, int rowB, int columnB);
-
 // "(row,column,top-bottom)" or "(row,column,layer)".
 std::string wellPlace(const WellSetEntry& well);

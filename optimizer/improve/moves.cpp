@@ -21,7 +21,7 @@ bool fitsBeside(const ControlSettings& settings, const Design& design, const Can
     if (static_cast<int>(i) == leaving) continue;
     const WellSetEntry& w = design.wells[i];
     if (w.row == c.row && w.column == c.column) return false;
-    if (tooClose(settings, w.row, w.column, c.row, c.column)) return false;
+    if (wellsTooClose(settings, w.row, w.column, c.row, c.column)) return false;
   }
   return true;
 }

@@ -41,6 +41,16 @@ struct ControlSettings {
   double mapSymbolSize = 0.0;
 };
 
+// The control file's closeness rule: two wells stand too close when both the
+// row and the column difference lie within their minimum (inclusive); layers
+// and rates play no part.
+inline bool wellsTooClose(const ControlSettings& settings, int rowA, int columnA, int rowB,
+                          int columnB) {
+  const int rows = rowA > rowB ? rowA - rowB : rowB - rowA;
+  const int columns = columnA > columnB ? columnA - columnB : columnB - columnA;
+  return rows <= settings.minRowsApart && columns <= settings.minColumnsApart;
+}
+
 struct ModelGrid {
   int rows = 0;
   int columns = 0;

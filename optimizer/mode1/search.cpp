@@ -32,10 +32,8 @@ CandidateWell& candidateAt(TalverinState& state, int i) {
 
 bool isRemoved(const CandidateWell& c) { return c.topLayer == 0; }
 
-// Both differences inclusive, both needed; layers and rates play no part.
 bool tooClose(const TalverinState& state, int rowA, int columnA, int rowB, int columnB) {
-  return std::abs(rowA - rowB) <= state.settings.minRowsApart &&
-         std::abs(columnA - columnB) <= state.settings.minColumnsApart;
+  return wellsTooClose(state.settings, rowA, columnA, rowB, columnB);
 }
 
 // Removes the candidates 0..limit-1 still in the search that stand too close to
