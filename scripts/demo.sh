@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds talverin and the two model programs, runs the Mode 1 example site in a
 # scratch copy (the example folder stays clean), prints the final design and
-# draws it with talverin-plot.
+# draws it with talverin-plot. Arguments go to talverin, e.g.
+#   bash scripts/demo.sh --improve     (also look for a design that pumps less)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -26,7 +27,7 @@ cp examples/mode1-site/TALVERIN.DAT examples/mode1-site/mptalve.dat \
 # In the working folder talverin runs them as ./talvemod.exe and ./mptalve.exe.
 cp "$bin/talvemod.exe" "$bin/mptalve.exe" "$run"/
 status=0
-(cd "$run" && "$bin/talverin" >console.txt) || status=$?
+(cd "$run" && "$bin/talverin" "$@" >console.txt) || status=$?
 if [ "$status" -ne 0 ] || [ ! -f "$run/talve.wel" ]; then
   echo "talverin ended with status $status and no final design; see $run/console.txt and $run/talverin.out" >&2
   exit 1
@@ -46,6 +47,15 @@ echo
 echo "Outputs are in $run/: talverin.out (report), TalveSummary.out, TVSummary.plt,"
 echo "talve.wel, ttime.ddn (travel times), Final_layer*.map and Iteration*_layer*.map (capture maps),"
 echo "FinalTV.hds/.ddn and Iteration*.hds/.ddn (model output), tv.rst (restart), console.txt."
+
+if [ -f "$run/improve.out" ]; then
+  echo
+  echo "== Improved design (improve.out) =="
+  sed -n '/Design of the search/,$p' "$run/improve.out"
+  echo
+  echo "Well file of the improved design (talve-improved.wel):"
+  cat "$run/talve-improved.wel"
+fi
 
 echo
 echo "== Pictures of the run (talverin-plot) =="
