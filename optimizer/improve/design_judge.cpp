@@ -184,7 +184,13 @@ std::vector<Verdict> judgeDesigns(DesignJudge& judge,
     if (hit == judge.cache.end()) continue;  // over the budget: not judged
     verdicts[i] = hit->second;
     const auto q = queued.find(keys[i]);
-    if (q == queued.end() || toRun[q->second] != i) ++judge.cacheHits;
+    verdicts[i].fromCache = q == queued.end() || toRun[q->second] != i;
+    if (verdicts[i].fromCache) ++judge.cacheHits;
   }
   return verdicts;
+}
+
+const Verdict* cachedVerdict(DesignJudge& judge, const std::vector<WellSetEntry>& wells) {
+  const auto hit = judge.cache.find(designWellFile(judge.state, wells));
+  return hit == judge.cache.end() ? nullptr : &hit->second;
 }

@@ -19,6 +19,7 @@ struct Verdict {
   bool withinLimits = false;  // no well, injection well or constraint at its limit
   double capturedPercent = 0.0;
   std::string problem;  // why the run could not be judged, or the first limit reached
+  bool fromCache = false;  // as returned: the well file had been run before
 };
 
 struct DesignJudge {
@@ -40,6 +41,9 @@ inline bool acceptable(const Verdict& v) { return v.ran && v.meetsTarget && v.wi
 // the budget lasts, and the rest come back not judged.
 std::vector<Verdict> judgeDesigns(DesignJudge& judge,
                                   const std::vector<std::vector<WellSetEntry>>& designs);
+
+// The verdict on the design's well file when it has been run, else null.
+const Verdict* cachedVerdict(DesignJudge& judge, const std::vector<WellSetEntry>& wells);
 
 // The well file of a design, as the trial writes it.
 std::string designWellFile(TalverinState& state, const std::vector<WellSetEntry>& wells);

@@ -7,6 +7,7 @@
 #include "common/file_handle.h"
 #include "optimizer/improve/design.h"
 #include "optimizer/improve/design_judge.h"
+#include "optimizer/improve/move_pass.h"
 #include "optimizer/improve/moves.h"
 #include "optimizer/improve/rate_search.h"
 #include "optimizer/mode1/model_output_copies.h"
@@ -42,14 +43,9 @@ void writeWells(std::FILE* out, const std::vector<WellSetEntry>& wells,
   }
 }
 
-// Tries the move: re-rates its well set against the best design so far and
-// takes the result when it is cheaper.
-bool tryMove(Stage& stage, const Move& move) {
-  const Design next = applyMove(stage.best, move, stage.candidates);
-  const RateSearchResult found = searchRates(stage.judge, next.wells, stage.bestCost,
-                                             stage.settings.stepPercent / 100.0);
-  stage.trialsOf[static_cast<int>(move.kind)] += found.trials;
-  if (!found.found) return false;
+// Takes a cheaper design that the move led to into the report and the stage.
+void acceptStep(Stage& stage, const Move& move, const Design& next,
+                const RateSearchResult& found) {
   std::fprintf(stage.report, "\n Step %d: %s\n", ++stage.steps,
                describeMove(stage.best, move, stage.candidates).c_str());
   stage.best.wells = found.wells;
@@ -60,25 +56,27 @@ bool tryMove(Stage& stage, const Move& move) {
                found.capturedPercent, found.extraction, stage.bestCost, stage.judge.trialsRun);
   std::fflush(stage.report);
   stage.bestCost = found.extraction;
-  return true;
+}
+
+void rerate(Stage& stage) {
+  const RateSearchResult found = searchRates(stage.judge, stage.best.wells, stage.bestCost,
+                                             stage.settings.stepPercent / 100.0);
+  stage.trialsOf[static_cast<int>(MoveKind::Rerate)] += found.trials;
+  if (found.found) acceptStep(stage, Move{MoveKind::Rerate, -1, -1}, stage.best, found);
 }
 
 // Passes of moves until one finds nothing cheaper or the budget is used up.
 void improveByMoves(Stage& stage) {
   const ImproveSettings& s = stage.settings;
   if (!s.swap && !s.add && !s.drop) return;
-  bool improved = true;
-  while (improved && budgetLeft(stage.judge)) {
-    improved = false;
+  while (budgetLeft(stage.judge)) {
     const std::vector<Move> moves = movesOf(stage.state, stage.best, stage.candidates,
                                             stage.state.candidateCount, s);
-    for (const Move& move : moves) {
-      if (!budgetLeft(stage.judge)) break;
-      if (tryMove(stage, move)) {
-        improved = true;
-        break;
-      }
-    }
+    const PassResult pass = runMovePass(stage.judge, stage.best, stage.bestCost, moves,
+                                        stage.candidates, s.stepPercent / 100.0);
+    for (int k = 0; k < 4; ++k) stage.trialsOf[k] += pass.trialsOf[k];
+    if (!pass.improved) return;
+    acceptStep(stage, pass.move, pass.design, pass.found);
   }
 }
 
@@ -142,7 +140,7 @@ int runImprovementStage(TalverinState& state, int wellCount,
   writeWells(report.get(), stage.best.wells, stage.best.candidate);
   std::fflush(report.get());
 
-  tryMove(stage, Move{MoveKind::Rerate, -1, -1});
+  rerate(stage);
   improveByMoves(stage);
 
   const bool outOfBudget = !budgetLeft(stage.judge);

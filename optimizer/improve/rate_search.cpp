@@ -7,45 +7,60 @@
 
 namespace {
 
-struct Box {
-  std::vector<int> low;   // grid index per well
-  std::vector<int> high;
-  double lowCost = 0.0;   // extraction of the lowest corner
-};
-
-struct Grid {
-  std::vector<std::vector<double>> levels;  // per well
-  std::vector<WellSetEntry> wells;
-};
-
-std::vector<WellSetEntry> corner(const Grid& grid, const std::vector<int>& index) {
-  std::vector<WellSetEntry> wells = grid.wells;
+std::vector<WellSetEntry> corner(const RateSearch& search, const std::vector<int>& index) {
+  std::vector<WellSetEntry> wells = search.wells;
   for (std::size_t i = 0; i < wells.size(); ++i) {
-    wells[i].rate = grid.levels[i][static_cast<std::size_t>(index[i])];
+    wells[i].rate = search.levels[i][static_cast<std::size_t>(index[i])];
   }
   return wells;
 }
 
-double cornerCost(const Grid& grid, const std::vector<int>& index) {
-  return extractionOf(corner(grid, index));
+double cornerCost(const RateSearch& search, const std::vector<int>& index) {
+  return extractionOf(corner(search, index));
 }
 
-// Halves the box across its widest range (the first such well on ties).
-std::pair<Box, Box> split(const Grid& grid, const Box& box) {
+bool isPoint(const RateBox& box) { return box.low == box.high; }
+
+// The lowest corner is the cheapest design of its box.
+void offerDesign(RateSearch& search, std::vector<WellSetEntry> wells, double cost,
+                 const Verdict& v) {
+  if (!cheaper(cost, search.bar)) return;
+  search.bar = cost;
+  search.result.found = true;
+  search.result.wells = std::move(wells);
+  search.result.extraction = cost;
+  search.result.capturedPercent = v.capturedPercent;
+}
+
+// Halves the box across its widest range (the first such well on ties). The
+// lower half keeps the lowest corner, the upper half the highest.
+void split(RateSearch& search, const RateBox& box) {
   std::size_t widest = 0;
   for (std::size_t i = 1; i < box.low.size(); ++i) {
     if (box.high[i] - box.low[i] > box.high[widest] - box.low[widest]) widest = i;
   }
   const int middle = box.low[widest] + (box.high[widest] - box.low[widest]) / 2;
-  Box lower = box;
-  Box upper = box;
+  RateBox lower = box;
+  RateBox upper = box;
   lower.high[widest] = middle;
+  lower.highMeets = false;
   upper.low[widest] = middle + 1;
-  upper.lowCost = cornerCost(grid, upper.low);
-  return {lower, upper};
+  upper.lowCost = cornerCost(search, upper.low);
+  search.open.push_back(std::move(lower));
+  search.open.push_back(std::move(upper));
 }
 
-bool isPoint(const Box& box) { return box.low == box.high; }
+// A box whose highest corner meets the target, with its lowest corner judged.
+void judgeLowCorner(RateSearch& search, const RateBox& box, const Verdict& v) {
+  if (!cheaper(box.lowCost, search.bar)) return;
+  if (v.ran && !v.withinLimits) return;  // the least pumping of the box already reaches a limit
+  if (v.ran && v.meetsTarget) {
+    offerDesign(search, corner(search, box.low), box.lowCost, v);
+    return;
+  }
+  // Missed the target (or nothing is known of the run): look inside.
+  split(search, box);
+}
 
 }  // namespace
 
@@ -67,92 +82,81 @@ std::vector<double> rateLevels(const WellSetEntry& well, double stepFraction) {
   return levels;
 }
 
+RateSearch startRateSearch(const std::vector<WellSetEntry>& wells, double bar,
+                           double stepFraction) {
+  RateSearch search;
+  search.wells = wells;
+  search.bar = bar;
+  RateBox whole;
+  for (const WellSetEntry& w : wells) {
+    search.levels.push_back(rateLevels(w, stepFraction));
+    whole.low.push_back(0);
+    whole.high.push_back(static_cast<int>(search.levels.back().size()) - 1);
+  }
+  whole.lowCost = cornerCost(search, whole.low);
+  search.open.push_back(std::move(whole));
+  return search;
+}
+
+std::vector<std::vector<WellSetEntry>> roundCorners(RateSearch& search) {
+  search.round.clear();
+  std::vector<RateBox>& open = search.open;
+  open.erase(std::remove_if(open.begin(), open.end(),
+                            [&](const RateBox& b) { return !cheaper(b.lowCost, search.bar); }),
+             open.end());
+  std::stable_sort(open.begin(), open.end(),
+                   [](const RateBox& a, const RateBox& b) { return a.lowCost < b.lowCost; });
+  const std::size_t take = std::min<std::size_t>(open.size(), kBoxesPerRound);
+  search.round.assign(std::make_move_iterator(open.begin()),
+                      std::make_move_iterator(open.begin() + static_cast<std::ptrdiff_t>(take)));
+  open.erase(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(take));
+  if (search.round.empty()) search.finished = true;
+
+  std::vector<std::vector<WellSetEntry>> corners;
+  for (const RateBox& b : search.round) corners.push_back(corner(search, b.highMeets ? b.low : b.high));
+  return corners;
+}
+
+void takeRound(RateSearch& search, DesignJudge& judge, const std::vector<Verdict>& verdicts) {
+  bool outOfBudget = false;
+  for (std::size_t k = 0; k < search.round.size() && k < verdicts.size(); ++k) {
+    RateBox& box = search.round[k];
+    const Verdict& v = verdicts[k];
+    if (!v.judged) {
+      outOfBudget = true;
+      continue;
+    }
+    if (!v.fromCache) ++search.result.trials;
+    if (box.highMeets) {
+      judgeLowCorner(search, box, v);
+      continue;
+    }
+    // The most pumping of the box: a miss drops it.
+    if (!v.ran || !v.meetsTarget) continue;
+    if (v.withinLimits) offerDesign(search, corner(search, box.high), cornerCost(search, box.high), v);
+    if (isPoint(box)) continue;
+    box.highMeets = true;
+    // A lowest corner judged before (the lower half of a split keeps its
+    // parent's) is used at once.
+    const Verdict* low = cachedVerdict(judge, corner(search, box.low));
+    if (low != nullptr) {
+      ++judge.cacheHits;
+      judgeLowCorner(search, box, *low);
+    } else {
+      search.open.push_back(box);
+    }
+  }
+  search.round.clear();
+  if (outOfBudget) search.finished = true;
+}
+
 RateSearchResult searchRates(DesignJudge& judge, const std::vector<WellSetEntry>& wells,
                              double bar, double stepFraction) {
-  RateSearchResult result;
-  const long long trialsBefore = judge.trialsRun;
-  Grid grid;
-  grid.wells = wells;
-  Box whole;
-  for (const WellSetEntry& w : wells) {
-    grid.levels.push_back(rateLevels(w, stepFraction));
-    whole.low.push_back(0);
-    whole.high.push_back(static_cast<int>(grid.levels.back().size()) - 1);
+  RateSearch search = startRateSearch(wells, bar, stepFraction);
+  while (!search.finished && budgetLeft(judge)) {
+    const std::vector<std::vector<WellSetEntry>> corners = roundCorners(search);
+    if (search.finished) break;
+    takeRound(search, judge, judgeDesigns(judge, corners));
   }
-  whole.lowCost = cornerCost(grid, whole.low);
-
-  std::vector<Box> open{whole};
-  while (!open.empty() && budgetLeft(judge)) {
-    open.erase(std::remove_if(open.begin(), open.end(),
-                              [&](const Box& b) { return !cheaper(b.lowCost, bar); }),
-               open.end());
-    if (open.empty()) break;
-    std::stable_sort(open.begin(), open.end(),
-                     [](const Box& a, const Box& b) { return a.lowCost < b.lowCost; });
-    const std::size_t take = std::min<std::size_t>(open.size(), kBoxesPerRound);
-    std::vector<Box> round(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(take));
-    open.erase(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(take));
-
-    // Highest corners: a box whose most pumping misses the target is dropped.
-    std::vector<std::vector<WellSetEntry>> highs;
-    for (const Box& b : round) highs.push_back(corner(grid, b.high));
-    const std::vector<Verdict> highVerdicts = judgeDesigns(judge, highs);
-    std::vector<Box> alive;
-    bool outOfBudget = false;
-    for (std::size_t k = 0; k < round.size(); ++k) {
-      const Verdict& v = highVerdicts[k];
-      if (!v.judged) {
-        outOfBudget = true;
-        continue;
-      }
-      if (!v.ran || !v.meetsTarget) continue;
-      const double cost = extractionOf(highs[k]);
-      if (v.withinLimits && cheaper(cost, bar)) {
-        bar = cost;
-        result.found = true;
-        result.wells = highs[k];
-        result.extraction = cost;
-        result.capturedPercent = v.capturedPercent;
-      }
-      if (!isPoint(round[k])) alive.push_back(round[k]);
-    }
-    if (outOfBudget) break;
-
-    // Lowest corners: one at a limit drops its box; one that meets the target
-    // is the cheapest design of its box.
-    std::vector<Box> probe;
-    for (const Box& b : alive) {
-      if (cheaper(b.lowCost, bar)) probe.push_back(b);
-    }
-    std::vector<std::vector<WellSetEntry>> lows;
-    for (const Box& b : probe) lows.push_back(corner(grid, b.low));
-    const std::vector<Verdict> lowVerdicts = judgeDesigns(judge, lows);
-    for (std::size_t k = 0; k < probe.size(); ++k) {
-      const Verdict& v = lowVerdicts[k];
-      if (!v.judged) {
-        outOfBudget = true;
-        continue;
-      }
-      if (!v.ran) {
-        // Nothing is known of the lowest corner; the box is still split.
-      } else if (!v.withinLimits) {
-        continue;
-      } else if (v.meetsTarget) {
-        if (cheaper(probe[k].lowCost, bar)) {
-          bar = probe[k].lowCost;
-          result.found = true;
-          result.wells = lows[k];
-          result.extraction = probe[k].lowCost;
-          result.capturedPercent = v.capturedPercent;
-        }
-        continue;
-      }
-      const auto [lower, upper] = split(grid, probe[k]);
-      open.push_back(lower);
-      open.push_back(upper);
-    }
-    if (outOfBudget) break;
-  }
-  result.trials = judge.trialsRun - trialsBefore;
-  return result;
+  return search.result;
 }

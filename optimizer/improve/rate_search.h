@@ -10,9 +10,10 @@
 // Capture and drawdown grow only roughly with pumping, so a dropped box may
 // hide a cheaper design: this is a heuristic, not a proof of optimality.
 //
-// Boxes are taken cheapest first, a fixed number per round, and the corners of
-// a round are judged as one batch, so the result never depends on how many
-// trials run at once.
+// The search goes in rounds: the cheapest open boxes, a fixed number of them,
+// each ask for the one corner the round needs (the highest until it is known,
+// then the lowest), and the corners of a round are judged as one batch. The
+// trials and the result never depend on how many trials run at once.
 #include <vector>
 
 #include "optimizer/improve/design_judge.h"
@@ -29,11 +30,41 @@ struct RateSearchResult {
   std::vector<WellSetEntry> wells;
   double extraction = 0.0;
   double capturedPercent = 0.0;
-  long long trials = 0;  // trials run (cache repeats not counted)
+  long long trials = 0;  // trials run for this search (cache repeats not counted)
 };
 
-// The cheapest design found with the wells of `wells` that pumps strictly less
-// than bar; stops when the budget is used up.
+// A box of grid indices, one range per well.
+struct RateBox {
+  std::vector<int> low;
+  std::vector<int> high;
+  double lowCost = 0.0;     // extraction of the lowest corner
+  bool highMeets = false;   // the highest corner is known to meet the target
+};
+
+// One re-rating in progress.
+struct RateSearch {
+  std::vector<WellSetEntry> wells;
+  std::vector<std::vector<double>> levels;  // per well
+  std::vector<RateBox> open;
+  std::vector<RateBox> round;       // the boxes whose corners are being judged
+  double bar = 0.0;                 // the total to beat
+  RateSearchResult result;
+  bool finished = false;
+};
+
+// A search for a design with these wells that pumps strictly less than bar.
+RateSearch startRateSearch(const std::vector<WellSetEntry>& wells, double bar,
+                           double stepFraction);
+
+// The corners the next round needs judged, one per box taken; none when the
+// search is finished (it then says so).
+std::vector<std::vector<WellSetEntry>> roundCorners(RateSearch& search);
+
+// The verdicts on the round's corners, in their order. A corner left unjudged
+// (the budget is used up) finishes the search with what it found so far.
+void takeRound(RateSearch& search, DesignJudge& judge, const std::vector<Verdict>& verdicts);
+
+// A whole search, round by round.
 RateSearchResult searchRates(DesignJudge& judge, const std::vector<WellSetEntry>& wells,
                              double bar, double stepFraction);
 

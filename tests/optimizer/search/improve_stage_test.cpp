@@ -107,8 +107,9 @@ TEST(ImproveStage, FindsTheCheapestDesignAndKeepsEveryLimit) {
         "Total extraction: search 400.0, improved 310.0 (22.5 percent less)"},
        "total extraction 400.0 in the search's design, 310.0 in the improved one (22.5 percent "
        "less)",
-       // 400, 50, 230, 250, 330, 290, 310; then the check run
-       8},
+       // Rounds of one box each, then two: 400 | 50 | 230, 250 | 330 (best), 350 (in the
+       // same batch, no longer cheaper) | 290, 310 (best); then the check run
+       9},
       {"a swap is needed: re-rating cannot go below 400, the other candidate needs 210",
        twoCandidates(),
        kTwoParticles,
@@ -116,12 +117,14 @@ TEST(ImproveStage, FindsTheCheapestDesignAndKeepsEveryLimit) {
        wellFile({wellLine(1, 5, 8, "-210.0")}),
        {"Step 1: swap well 1 (5,5,1) for candidate 2 (5,8,1)", "-210.0",
         "total extraction 210.0 (was 400.0)",
-        // re-rating: 400 50 230 250 330 350 370 390; swap: 400 50 230 130 150 190 210;
-        // the second pass (back to candidate 1) finds every corner in the cache
-        "Trials: 15 run (re-rating 8, swaps 7, adds 0, drops 0); 11 repeats answered from the "
+        // re-rating: 400 | 50 | 230, 250 | 330, 350 | 370, 390 | 390 again (cache);
+        // swap: 400 | 50 | 230 (best), 250 | 130, 150 | 190, 210 (best), the lowest corner
+        // of the half below 230 coming from the cache; the second pass (back to
+        // candidate 1) finds its three corners in the cache
+        "Trials: 16 run (re-rating 8, swaps 8, adds 0, drops 0); 5 repeats answered from the "
         "cache"},
        "210.0 in the improved one",
-       16},
+       17},
       {"a swap whose every capturing rate breaks a drawdown limit is never taken",
        limitedCandidate(),
        kTwoParticles,
