@@ -63,6 +63,17 @@ Control limitedCandidate() {
   return c;
 }
 
+// As twoCandidates, with a third candidate at (6,6), next to candidate 1: it
+// needs reach 3 (310) and is the nearest swap partner; candidate 2 (210) is
+// tried beside it but comes later in the pass.
+Control nearerDearerPartner() {
+  Control c = twoCandidates();
+  c.candidates =
+      " 3 0\n 1 1 5 5 -100 -50 -400 5.0 1.0\n 1 1 5 8 -100 -50 -400 5.0 1.0\n"
+      " 1 1 6 6 -100 -50 -400 5.0 1.0";
+  return c;
+}
+
 // Candidate 1 at (5,5) pumps 150 and no other rate; candidate 2 at (5,8).
 // Particles (5,6) of weight 3, (5,9) and (5,7). The search takes candidate 1
 // (score 3 against 2), cannot raise it, and adds candidate 2 at 100: 250 in
@@ -132,6 +143,17 @@ TEST(ImproveStage, FindsTheCheapestDesignAndKeepsEveryLimit) {
        wellFile({wellLine(1, 7, 8, "-210.0")}),
        {"Step 1: swap well 1 (5,5,1) for candidate 3 (7,8,1)", "-210.0",
         "Check run of the improved design: captured 100.00 percent, every limit kept"},
+       "210.0 in the improved one",
+       -1},
+      {"a pass takes its first move that finds a cheaper design, not the cheapest move",
+       nearerDearerPartner(),
+       kTwoParticles,
+       "--improve",
+       wellFile({wellLine(1, 5, 8, "-210.0")}),
+       {"Step 1: swap well 1 (5,5,1) for candidate 3 (6,6,1)", "-310.0",
+        "total extraction 310.0 (was 400.0)",
+        "Step 2: swap well 1 (6,6,1) for candidate 2 (5,8,1)", "-210.0",
+        "total extraction 210.0 (was 310.0)"},
        "210.0 in the improved one",
        -1},
       {"an added well lets both pump less than the one well did",
