@@ -340,4 +340,19 @@ TEST_F(ClusterSearch, SiteFolderWithShellCharacters) {
   EXPECT_FALSE(fs::exists(dir / "talverin_jobs"));
 }
 
+TEST_F(ClusterSearch, ImprovementStageSameFilesAsSerial) {
+  // The stage's batches go through Slurm as the ranking batches do.
+  const Control control = withQuiet(sixCandidates(), true);
+  const std::string stage = "--improve --improve-moves none --improve-budget 25";
+  const SearchFiles serial = searchWith(stage, control, sixStandIn(""));
+  setenv("TALVERIN_SBATCH_OPTIONS", ("--job-name=" + jobName("improve")).c_str(), 1);
+  const SearchFiles cluster =
+      searchWith(stage + " --cluster slurm --jobs 2", control, sixStandIn("sleepcolumns 0.05\n"));
+  unsetenv("TALVERIN_SBATCH_OPTIONS");
+  ASSERT_EQ(serial.files.count("improve.out"), 1u);
+  EXPECT_NE(serial.files.at("improve.out").find("Trials: 25 run"), std::string::npos)
+      << serial.files.at("improve.out");
+  expectSameAsSerial(serial, cluster);
+}
+
 }  // namespace

@@ -197,3 +197,17 @@ TEST(ParallelSearch, InterruptDuringBatchLeavesNoProcessAndNoJobFolder) {
 }
 
 }  // namespace
+
+TEST(ParallelSearch, ImprovementStageSameFilesAsSerial) {
+  // Trials of the stage finish out of order too; its batches, files and console
+  // are those of a serial run.
+  const Control control = sixCandidates();
+  const std::string stage = "--improve --improve-moves swap,add,drop --improve-budget 90";
+  const SearchFiles serial = searchWith(stage, control, sixStandIn(""));
+  const SearchFiles parallel =
+      searchWith(stage + " --jobs 3", control, sixStandIn("sleepcolumns 0.02\n"));
+  ASSERT_EQ(serial.files.count("improve.out"), 1u);
+  EXPECT_NE(serial.files.at("improve.out").find("Step 1:"), std::string::npos)
+      << serial.files.at("improve.out");
+  expectSameAsSerial(serial, parallel);
+}
