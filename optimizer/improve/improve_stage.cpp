@@ -143,9 +143,11 @@ int runImprovementStage(TalverinState& state, int wellCount,
   rerate(stage);
   improveByMoves(stage);
 
-  const bool outOfBudget = !budgetLeft(stage.judge);
+  const bool anyMoves = settings.swap || settings.add || settings.drop;
   std::fprintf(report.get(), "\n Stopped: %s\n",
-               outOfBudget ? "the trial budget is used up" : "a whole pass found nothing cheaper");
+               !budgetLeft(stage.judge) ? "the trial budget is used up"
+               : anyMoves               ? "a whole pass found nothing cheaper"
+                                        : "the re-rating is done (no moves asked for)");
   std::fprintf(report.get(),
                " Trials: %lld run (re-rating %lld, swaps %lld, adds %lld, drops %lld); %lld "
                "repeats answered from the cache\n",
@@ -171,6 +173,11 @@ int runImprovementStage(TalverinState& state, int wellCount,
     std::printf("\n ** ERROR ** Unable to write %s\n",
                 designWritten ? kImproveReportName : kImprovedDesignName);
     return 1;
+  }
+  if (!acceptable(check)) {
+    std::printf("\n ** WARNING ** The check run of the improved design did not confirm it: see "
+                "%s\n",
+                kImproveReportName);
   }
   if (stage.steps == 0) {
     std::printf("\n ** Improvement: no cheaper design found in %lld trials; total extraction "
