@@ -99,7 +99,7 @@ Verdict checkRun(TalverinState& state, const Design& design, int runNumber,
   request.design = &design.wells;
   request.shownRun = runNumber;
   runTrial(state, request, programs);
-  const Verdict v = verdictOfRun(state, design.wells, kEndpointFileName);
+  Verdict v = verdictOfRun(state, design.wells, kEndpointFileName);
   moveModelOutputs(state, kImprovedHeadName, kImprovedDrawdownName);
   return v;
 }
