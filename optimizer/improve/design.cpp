@@ -34,23 +34,6 @@ Design designOfWellSet(const TalverinState& state, int wellCount,
   return design;
 }
 
-WellSetEntry wellOfCandidate(const CandidateWell& c) {
-  WellSetEntry w;
-  w.topLayer = c.topLayer;
-  w.bottomLayer = c.bottomLayer;
-  w.row = c.row;
-  w.column = c.column;
-  w.layerRates = c.layerRates;
-  w.minRate = c.minRate;
-  w.maxRate = c.maxRate;
-  w.maxDrawdown = c.maxDrawdown;
-  w.weight = c.weight;
-  w.zone = c.zone;
-  w.rate = c.baseRate;
-  w.baseRate = c.baseRate;
-  return w;
-}
-
 std::string wellPlace(const WellSetEntry& well) {
   char text[80];
   if (well.bottomLayer > well.topLayer) {

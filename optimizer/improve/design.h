@@ -22,8 +22,5 @@ double extractionOf(const std::vector<WellSetEntry>& wells);
 Design designOfWellSet(const TalverinState& state, int wellCount,
                        const std::vector<CandidateWell>& candidates);
 
-// A candidate as a new well of a design, at its base rate.
-WellSetEntry wellOfCandidate(const CandidateWell& candidate);
-
 // "(row,column,top-bottom)" or "(row,column,layer)".
 std::string wellPlace(const WellSetEntry& well);

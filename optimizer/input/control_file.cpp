@@ -231,23 +231,6 @@ void echoWellRecord(Reader& r, const CandidateWell& w) {
                w.weight, w.zone);
 }
 
-WellSetEntry entryFromWell(const CandidateWell& w) {
-  WellSetEntry e;
-  e.topLayer = w.topLayer;
-  e.bottomLayer = w.bottomLayer;
-  e.row = w.row;
-  e.column = w.column;
-  e.rate = w.rate;
-  e.baseRate = w.baseRate;
-  e.layerRates = w.layerRates;
-  e.minRate = w.minRate;
-  e.maxRate = w.maxRate;
-  e.maxDrawdown = w.maxDrawdown;
-  e.weight = w.weight;
-  e.zone = w.zone;
-  return e;
-}
-
 SetupResult readMode1Wells(Reader& r) {
   TalverinState& st = r.state;
   commentPoint(r);
@@ -297,7 +280,7 @@ SetupResult readMode1Wells(Reader& r) {
     const SetupResult result = readWellRecord(r, "Given well", i + 1, w);
     if (!result.proceed) return result;
     echoWellRecord(r, w);
-    st.wellSet.entries[static_cast<std::size_t>(i)] = entryFromWell(w);
+    st.wellSet.entries[static_cast<std::size_t>(i)] = wellSetEntryOf(w);
   }
   return kGoOn;
 }

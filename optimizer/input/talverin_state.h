@@ -93,6 +93,33 @@ struct WellSetEntry {
   int capturedCount = 0;
 };
 
+// A candidate (or given well as read) as an entry of the well set, at the
+// rate it was read with.
+inline WellSetEntry wellSetEntryOf(const CandidateWell& w) {
+  WellSetEntry e;
+  e.topLayer = w.topLayer;
+  e.bottomLayer = w.bottomLayer;
+  e.row = w.row;
+  e.column = w.column;
+  e.rate = w.rate;
+  e.baseRate = w.baseRate;
+  e.layerRates = w.layerRates;
+  e.minRate = w.minRate;
+  e.maxRate = w.maxRate;
+  e.maxDrawdown = w.maxDrawdown;
+  e.weight = w.weight;
+  e.zone = w.zone;
+  return e;
+}
+
+// A chosen candidate as a new well of the set: at its base rate, nothing
+// captured yet.
+inline WellSetEntry wellOfCandidate(const CandidateWell& c) {
+  WellSetEntry e = wellSetEntryOf(c);
+  e.rate = c.baseRate;
+  return e;
+}
+
 // Given wells are the first givenCount entries of the well set.
 using GivenWell = WellSetEntry;
 

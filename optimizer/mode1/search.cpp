@@ -185,19 +185,7 @@ bool chooseWell(Mode1Search& search) {
 
   CandidateWell& c = candidateAt(state, chosen);
   WellSetEntry& w = state.wellSet.entries[static_cast<std::size_t>(search.count)];
-  w.topLayer = c.topLayer;
-  w.bottomLayer = c.bottomLayer;
-  w.row = c.row;
-  w.column = c.column;
-  w.layerRates = c.layerRates;
-  w.minRate = c.minRate;
-  w.maxRate = c.maxRate;
-  w.maxDrawdown = c.maxDrawdown;
-  w.weight = c.weight;
-  w.zone = c.zone;
-  w.rate = c.baseRate;
-  w.baseRate = c.baseRate;
-  w.capturedCount = 0;
+  w = wellOfCandidate(c);
   c.topLayer = 0;
 
   reportPrintf(state, "\n     ## Wells Deleted for Being Too Close to Chosen Wells ##\n");

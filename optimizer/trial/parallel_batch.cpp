@@ -24,10 +24,16 @@ using RunningTrials = std::map<pid_t, std::pair<std::size_t, int>>;  // pid -> (
 // ends the program.
 RunningTrials* gRunning = nullptr;
 
+// Ends every run still going, with all its programs.
+void stopRunning(RunningTrials& running) {
+  for (const auto& [pid, unused] : running) ::kill(-pid, SIGTERM);
+  for (const auto& [pid, unused] : running) ::waitpid(pid, nullptr, 0);
+  running.clear();
+}
+
 void stopRunningAtExit() {
   if (gRunning == nullptr) return;
-  for (const auto& [pid, unused] : *gRunning) ::kill(-pid, SIGTERM);
-  for (const auto& [pid, unused] : *gRunning) ::waitpid(pid, nullptr, 0);
+  stopRunning(*gRunning);
   gRunning = nullptr;
 }
 
@@ -40,7 +46,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       InterruptWatch watch;
       if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
       removeJobFolders(folders_);  // made again, fresh, for every batch
-      std::map<pid_t, std::pair<std::size_t, int>> none;
+      RunningTrials none;
       if (pendingInterrupt() != 0) stopEverything(none);
     }
     // Registered after the job folders' removal, so that it runs before it.
@@ -61,7 +67,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
 
     std::vector<int> freeJobs;
     for (int k = jobs_ - 1; k >= 0; --k) freeJobs.push_back(k);
-    std::map<pid_t, std::pair<std::size_t, int>> running;  // pid -> (request, job)
+    RunningTrials running;
     std::vector<bool> done(requests.size(), false);
     std::size_t next = 0;
     std::size_t judged = 0;
@@ -143,14 +149,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
     return pid;
   }
 
-  // Ends every run still going, with all its programs.
-  static void stopRunning(std::map<pid_t, std::pair<std::size_t, int>>& running) {
-    for (const auto& [pid, unused] : running) ::kill(-pid, SIGTERM);
-    for (const auto& [pid, unused] : running) ::waitpid(pid, nullptr, 0);
-    running.clear();
-  }
-
-  [[noreturn]] void stopEverything(std::map<pid_t, std::pair<std::size_t, int>>& running) {
+  [[noreturn]] void stopEverything(RunningTrials& running) {
     stopRunning(running);
     removeJobFolders(folders_);
     endByPendingInterrupt();
