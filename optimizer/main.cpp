@@ -5,13 +5,13 @@
 #include <new>
 #include <vector>
 
+#include "optimizer/batch/trial_batch.h"
 #include "optimizer/final/final_stage.h"
 #include "optimizer/improve/improve_stage.h"
 #include "optimizer/input/command_line.h"
 #include "optimizer/input/setup.h"
 #include "optimizer/mode1/search.h"
 #include "optimizer/mode2/pattern_search.h"
-#include "optimizer/trial/trial_batch.h"
 
 int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(argc, argv, std::getenv("TALVERIN_JOBS"));

@@ -1,4 +1,4 @@
-#include "optimizer/trial/job_folders.h"
+#include "optimizer/batch/job_folders.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "optimizer/trial/job_trial.h"
+#include "optimizer/batch/job_trial.h"
 
 #include <csignal>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "common/file_handle.h"
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_run.h"
 #include "optimizer/trial/well_file.h"

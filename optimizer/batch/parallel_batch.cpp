@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <map>
 
-#include "optimizer/trial/console_stop.h"
-#include "optimizer/trial/job_folders.h"
-#include "optimizer/trial/job_trial.h"
-#include "optimizer/trial/trial_batch.h"
+#include "optimizer/batch/job_folders.h"
+#include "optimizer/batch/job_trial.h"
+#include "optimizer/batch/trial_batch.h"
+#include "optimizer/report/console_stop.h"
 
 namespace {
 

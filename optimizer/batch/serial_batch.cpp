@@ -1,6 +1,6 @@
 // Trials of a batch one after the other, as every other trial runs.
+#include "optimizer/batch/trial_batch.h"
 #include "optimizer/trial/endpoint_reader.h"
-#include "optimizer/trial/trial_batch.h"
 #include "optimizer/trial/trial_run.h"
 
 namespace {

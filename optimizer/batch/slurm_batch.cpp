@@ -18,11 +18,11 @@
 #include <filesystem>
 
 #include "common/file_handle.h"
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/batch/job_folders.h"
+#include "optimizer/batch/job_trial.h"
+#include "optimizer/batch/trial_batch.h"
+#include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
-#include "optimizer/trial/job_folders.h"
-#include "optimizer/trial/job_trial.h"
-#include "optimizer/trial/trial_batch.h"
 
 namespace fs = std::filesystem;
 

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "common/file_handle.h"
-#include "optimizer/final/travel_time_file.h"
-#include "optimizer/mode1/capture_map.h"
-#include "optimizer/mode1/iteration_outputs.h"
-#include "optimizer/mode1/model_output_copies.h"
-#include "optimizer/mode1/search_common.h"
-#include "optimizer/mode1/summary_plot.h"
+#include "optimizer/outputs/capture_map.h"
+#include "optimizer/outputs/iteration_outputs.h"
+#include "optimizer/outputs/model_output_copies.h"
+#include "optimizer/outputs/summary_plot.h"
+#include "optimizer/outputs/travel_time_file.h"
+#include "optimizer/report/report_output.h"
+#include "optimizer/search/search_common.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/evaluations.h"
-#include "optimizer/trial/report_output.h"
 #include "optimizer/trial/trial_run.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "optimizer/report/report_output.h"
 #include "optimizer/trial/evaluations.h"
-#include "optimizer/trial/report_output.h"
 #include "optimizer/trial/trial_result.h"
 #include "optimizer/trial/trial_run.h"
 

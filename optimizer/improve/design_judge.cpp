@@ -7,9 +7,9 @@
 #include "common/binary_io.h"
 #include "common/file_handle.h"
 #include "common/save_record.h"
+#include "optimizer/batch/job_trial.h"
 #include "optimizer/trial/capture_test.h"
 #include "optimizer/trial/endpoint_reader.h"
-#include "optimizer/trial/job_trial.h"
 #include "optimizer/trial/trial_result.h"
 #include "optimizer/trial/well_file.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "optimizer/batch/trial_batch.h"
 #include "optimizer/input/talverin_state.h"
-#include "optimizer/trial/trial_batch.h"
 
 struct Verdict {
   bool judged = false;        // false when the trial budget was used up first

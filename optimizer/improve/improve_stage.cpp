@@ -10,7 +10,7 @@
 #include "optimizer/improve/move_pass.h"
 #include "optimizer/improve/moves.h"
 #include "optimizer/improve/rate_search.h"
-#include "optimizer/mode1/model_output_copies.h"
+#include "optimizer/outputs/model_output_copies.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_run.h"
 #include "optimizer/trial/well_file.h"

@@ -6,10 +6,10 @@
 // improved design (Improved.hds, Improved.ddn).
 #include <vector>
 
+#include "optimizer/batch/trial_batch.h"
 #include "optimizer/input/command_line.h"
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
-#include "optimizer/trial/trial_batch.h"
 
 inline constexpr char kImproveReportName[] = "improve.out";
 inline constexpr char kImprovedDesignName[] = "talve-improved.wel";

@@ -7,8 +7,8 @@
 #include "common/field_io.h"
 #include "optimizer/input/derived_values.h"
 #include "optimizer/input/echo.h"
+#include "optimizer/input/pattern_extent.h"
 #include "optimizer/input/setup.h"
-#include "optimizer/mode2/pattern_sites.h"
 
 namespace {
 

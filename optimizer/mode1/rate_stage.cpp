@@ -5,10 +5,10 @@
 
 #include "common/file_handle.h"
 #include "common/save_record.h"
-#include "optimizer/mode1/search_common.h"
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
+#include "optimizer/search/search_common.h"
 #include "optimizer/trial/evaluations.h"
-#include "optimizer/trial/report_output.h"
 #include "optimizer/trial/trial_result.h"
 #include "optimizer/trial/trial_run.h"
 

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "optimizer/mode1/iteration_outputs.h"
 #include "optimizer/mode1/rate_stage.h"
-#include "optimizer/mode1/restart_file.h"
-#include "optimizer/mode1/search_common.h"
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/outputs/iteration_outputs.h"
+#include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
+#include "optimizer/search/restart_file.h"
+#include "optimizer/search/search_common.h"
 #include "optimizer/trial/evaluations.h"
-#include "optimizer/trial/report_output.h"
 #include "optimizer/trial/trial_run.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "optimizer/mode1/iteration_outputs.h"
-#include "optimizer/mode1/restart_file.h"
 #include "optimizer/mode2/pattern_sites.h"
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/outputs/iteration_outputs.h"
+#include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
+#include "optimizer/search/restart_file.h"
 #include "optimizer/trial/evaluations.h"
-#include "optimizer/trial/report_output.h"
 #include "optimizer/trial/trial_result.h"
 #include "optimizer/trial/trial_run.h"
 

@@ -10,39 +10,12 @@
 #include <climits>
 #include <vector>
 
+#include "optimizer/input/pattern_extent.h"
 #include "optimizer/input/talverin_state.h"
 
 // The caller (the pattern search) writes it to the console and then to
 // talverin.out when prepareSites finds no site, and ends with exit status 0.
 inline constexpr char kNoLegalSitesMessage[] = "\n No legal sites found for well patterns!";
-
-// Offsets and periods of the pattern as read. Wide integers, so that no
-// offsets from a damaged file can overflow the sums.
-struct PatternExtent {
-  long long smallestRowOffset = 9999;
-  long long largestRowOffset = 0;  // never below 0
-  long long smallestColumnOffset = 9999;
-  long long largestColumnOffset = 0;
-  long long rowPeriod = 0;
-  long long columnPeriod = 0;
-};
-
-// The smallest offsets start their search from 9999 and the largest from 0,
-// so a pattern whose offsets in one direction are all negative is spaced as if
-// it also reached offset 0.
-inline PatternExtent patternExtent(const std::vector<PatternWell>& wells,
-                                   int minCellsBetweenPatterns) {
-  PatternExtent e;
-  for (const PatternWell& w : wells) {
-    if (w.rowOffset < e.smallestRowOffset) e.smallestRowOffset = w.rowOffset;
-    if (w.rowOffset > e.largestRowOffset) e.largestRowOffset = w.rowOffset;
-    if (w.columnOffset < e.smallestColumnOffset) e.smallestColumnOffset = w.columnOffset;
-    if (w.columnOffset > e.largestColumnOffset) e.largestColumnOffset = w.columnOffset;
-  }
-  e.rowPeriod = minCellsBetweenPatterns + e.largestRowOffset - e.smallestRowOffset + 1;
-  e.columnPeriod = minCellsBetweenPatterns + e.largestColumnOffset - e.smallestColumnOffset + 1;
-  return e;
-}
 
 // Run once when the pattern search starts: normalises the pattern's offsets in
 // place, marks the legal lattice points in patternOrigins, writes the site

@@ -1,4 +1,4 @@
-#include "optimizer/mode1/capture_map.h"
+#include "optimizer/outputs/capture_map.h"
 
 #include <cstdio>
 

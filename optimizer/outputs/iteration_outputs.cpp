@@ -1,12 +1,12 @@
-#include "optimizer/mode1/iteration_outputs.h"
+#include "optimizer/outputs/iteration_outputs.h"
 
 #include <cstdio>
 
 #include "common/file_handle.h"
 #include "common/save_record.h"
-#include "optimizer/mode1/capture_map.h"
-#include "optimizer/mode1/model_output_copies.h"
-#include "optimizer/mode1/summary_plot.h"
+#include "optimizer/outputs/capture_map.h"
+#include "optimizer/outputs/model_output_copies.h"
+#include "optimizer/outputs/summary_plot.h"
 #include "optimizer/trial/trial_result.h"
 
 namespace {

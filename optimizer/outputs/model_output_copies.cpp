@@ -1,4 +1,4 @@
-#include "optimizer/mode1/model_output_copies.h"
+#include "optimizer/outputs/model_output_copies.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "optimizer/mode1/summary_plot.h"
+#include "optimizer/outputs/summary_plot.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "optimizer/final/travel_time_file.h"
+#include "optimizer/outputs/travel_time_file.h"
 
 #include <cfloat>
 

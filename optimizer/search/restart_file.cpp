@@ -1,5 +1,5 @@
 // tv.rst of both modes: writers, readers and the checks made on reading.
-#include "optimizer/mode1/restart_file.h"
+#include "optimizer/search/restart_file.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include "common/field_io.h"
 #include "common/file_handle.h"
 #include "common/number_writers.h"
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/report/console_stop.h"
 
 namespace {
 

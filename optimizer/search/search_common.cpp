@@ -1,8 +1,8 @@
-#include "optimizer/mode1/search_common.h"
+#include "optimizer/search/search_common.h"
 
 #include <cstdio>
 
-#include "optimizer/trial/report_output.h"
+#include "optimizer/report/report_output.h"
 
 void writeSearchStart(TalverinState& state) {
   reportPrintf(state, "\n\n=====================================================\n");

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "common/field_io.h"
-#include "optimizer/trial/console_stop.h"
-#include "optimizer/trial/report_output.h"
+#include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
 
 FileHandle openEndpointFile(const char* path) {
   FileHandle endpoint(path, "r");

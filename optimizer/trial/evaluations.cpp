@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "optimizer/report/report_output.h"
 #include "optimizer/trial/capture_test.h"
 #include "optimizer/trial/endpoint_reader.h"
-#include "optimizer/trial/report_output.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <array>
 
 #include "common/file_handle.h"
-#include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_result.h"
 
 // After a Mode 1 lock-out trial: clears every `captured`, then sets it for the

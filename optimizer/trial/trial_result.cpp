@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "optimizer/trial/report_output.h"
+#include "optimizer/report/report_output.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "optimizer/trial/console_stop.h"
+#include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/well_file.h"
 

@@ -5,8 +5,8 @@
 
 #include "common/file_handle.h"
 #include "common/number_writers.h"
-#include "optimizer/trial/console_stop.h"
-#include "optimizer/trial/report_output.h"
+#include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "simulators/flow/grid_faces.h"
 #include "simulators/tracking/tracking_model.h"
 
 namespace {
@@ -72,10 +73,9 @@ bool buildTrackingGrid(const ModelGeometry& geometry, const std::vector<float>& 
   model.columns = nc;
   model.delr = geometry.delr;
   model.delc = geometry.delc;
-  model.xLeft.assign(static_cast<std::size_t>(nc), 0.0);
-  for (int j = 1; j < nc; ++j) model.xLeft[j] = model.xLeft[j - 1] + model.delr[j - 1];
-  model.yFront.assign(static_cast<std::size_t>(nr), 0.0);
-  for (int i = nr - 2; i >= 0; --i) model.yFront[i] = model.yFront[i + 1] + model.delc[i + 1];
+  const GridFaces faces = gridFaces(model.delr, model.delc);
+  model.xLeft.assign(faces.x.begin(), faces.x.end() - 1);
+  model.yFront.assign(faces.y.begin() + 1, faces.y.end());
 
   const std::size_t n = static_cast<std::size_t>(cells);
   model.cellBottom.resize(n);

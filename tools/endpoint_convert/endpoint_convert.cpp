@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/file_handle.h"
+#include "simulators/flow/grid_faces.h"
 #include "simulators/flow/model_input.h"
 #include "simulators/tracking/endpoint_file.h"
 
@@ -377,18 +378,9 @@ bool loadEndpointGrid(const std::string& nameFile, EndpointGrid& grid, std::stri
     grid.delr = dis.delr;
     grid.delc = dis.delc;
     grid.ibound = std::move(bas.ibound);
-    grid.columnLeft.resize(grid.delr.size());
-    double x = 0.0;
-    for (std::size_t j = 0; j < grid.delr.size(); ++j) {
-      grid.columnLeft[j] = x;
-      x += grid.delr[j];
-    }
-    grid.rowFront.resize(grid.delc.size());
-    double y = 0.0;
-    for (std::size_t i = grid.delc.size(); i-- > 0;) {
-      grid.rowFront[i] = y;
-      y += grid.delc[i];
-    }
+    const GridFaces faces = gridFaces(grid.delr, grid.delc);
+    grid.columnLeft.assign(faces.x.begin(), faces.x.end() - 1);
+    grid.rowFront.assign(faces.y.begin() + 1, faces.y.end());
     return true;
   } catch (const tflow::InputError& e) {
     error = e.what();

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "common/binary_io.h"
 #include "common/file_handle.h"
 #include "optimizer/input/setup.h"
+#include "simulators/flow/grid_faces.h"
 #include "simulators/flow/model_input.h"
 
 namespace {
@@ -149,12 +151,9 @@ bool loadRunGrid(const std::string& nameFile, double originX, double originY, Ru
     grid.ibound = std::move(bas.ibound);
     grid.lengthUnit = lengthUnitName(dis.lengthUnit);
     grid.timeUnit = timeUnitName(dis.timeUnit);
-    grid.columnLeft.resize(grid.delr.size() + 1);
-    grid.columnLeft[0] = originX;
-    for (std::size_t j = 0; j < grid.delr.size(); ++j) grid.columnLeft[j + 1] = grid.columnLeft[j] + grid.delr[j];
-    grid.rowTop.resize(grid.delc.size() + 1);
-    grid.rowTop[grid.delc.size()] = originY;
-    for (std::size_t i = grid.delc.size(); i-- > 0;) grid.rowTop[i] = grid.rowTop[i + 1] + grid.delc[i];
+    GridFaces faces = gridFaces(grid.delr, grid.delc, originX, originY);
+    grid.columnLeft = std::move(faces.x);
+    grid.rowTop = std::move(faces.y);
     return true;
   } catch (const tflow::InputError& e) {
     error = e.what();

@@ -20,7 +20,7 @@
 #include <tuple>
 #include <vector>
 
-#include "optimizer/mode1/output_test_support.h"
+#include "optimizer/outputs/output_test_support.h"
 #include "support/file_text.h"
 
 namespace fs = std::filesystem;

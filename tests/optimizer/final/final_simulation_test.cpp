@@ -9,7 +9,7 @@
 
 #include "optimizer/final/final_stage.h"
 #include "optimizer/final/final_test_support.h"
-#include "optimizer/mode1/output_test_support.h"
+#include "optimizer/outputs/output_test_support.h"
 
 using namespace trialtest;
 using namespace finaltest;

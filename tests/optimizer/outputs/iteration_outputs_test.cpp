@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "optimizer/mode1/capture_map.h"
-#include "optimizer/mode1/iteration_outputs.h"
-#include "optimizer/mode1/model_output_copies.h"
-#include "optimizer/mode1/output_test_support.h"
+#include "optimizer/outputs/capture_map.h"
+#include "optimizer/outputs/iteration_outputs.h"
+#include "optimizer/outputs/model_output_copies.h"
+#include "optimizer/outputs/output_test_support.h"
 #include "optimizer/trial/trial_test_support.h"
 
 using namespace trialtest;

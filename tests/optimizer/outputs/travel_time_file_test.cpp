@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/file_handle.h"
-#include "optimizer/final/travel_time_file.h"
-#include "optimizer/mode1/output_test_support.h"
+#include "optimizer/outputs/output_test_support.h"
+#include "optimizer/outputs/travel_time_file.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_test_support.h"
 

@@ -1,6 +1,6 @@
 // tv.rst of both modes: what the writers produce, what the readers restore,
 // and every file the readers refuse.
-#include "optimizer/mode1/restart_file.h"
+#include "optimizer/search/restart_file.h"
 
 #include <gtest/gtest.h>
 
