@@ -12,6 +12,7 @@
 #include "optimizer/input/setup.h"
 #include "optimizer/mode1/search.h"
 #include "optimizer/mode2/pattern_search.h"
+#include "optimizer/input/exit_status.h"
 
 int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(argc, argv, std::getenv("TALVERIN_JOBS"));
@@ -21,10 +22,11 @@ int main(int argc, char** argv) {
   }
   if (!line.error.empty()) {
     std::printf("%s\n", line.error.c_str());
-    return 1;
+    return kExitBadInput;
   }
 
   TalverinState state;
+  state.trialPolicy = line.trials;
   try {
     const SetupResult setup = runSetup(state);
     if (!setup.proceed) return setup.exitCode;
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
   if (line.improve.enabled && state.settings.mode == 2) {
     std::printf("\n ** ERROR ** --improve works with Mode 1 searches only; this control file "
                 "sets Mode 2\n");
-    return 1;
+    return kExitBadInput;
   }
   // The candidate list as given: the search marks the candidates it removes.
   const std::vector<CandidateWell> candidates = state.candidates;

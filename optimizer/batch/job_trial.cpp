@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/file_handle.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_run.h"
@@ -71,7 +72,7 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request,
   writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
   const std::string wellPath = folder + "/" + state.settings.wellFileName;
   FileHandle wellFile(wellPath.c_str(), "w");
-  if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", 0);
+  if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", kExitWriteFailed);
   writeWellLines(wellFile.get(), state, request, false);
   ++state.trialCount;
 }

@@ -14,6 +14,7 @@
 #include "optimizer/batch/job_folders.h"
 #include "optimizer/batch/job_trial.h"
 #include "optimizer/batch/trial_batch.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 
 namespace {
@@ -44,7 +45,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
     {
       // Ctrl-C while the site is being copied must not leave half a copy.
       InterruptWatch watch;
-      if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
+      if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), kExitWriteFailed);
       removeJobFolders(folders_);  // made again, fresh, for every batch
       RunningTrials none;
       if (pendingInterrupt() != 0) stopEverything(none);
@@ -60,7 +61,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
     if (requests.empty()) return;
     std::string message;
     InterruptWatch watch;
-    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), 1);
+    if (!makeJobFolders(jobs_, folders_, message)) stopWithMessage(message.c_str(), kExitWriteFailed);
     const bool quiet = state.settings.quietModels != 0;
     const std::string flow = modelCommandLine(programs_.flow, quiet);
     const std::string tracking = modelCommandLine(programs_.tracking, quiet);
@@ -113,7 +114,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       if (pendingInterrupt() != 0) stopEverything(running);
       if (pid < 0) {
         if (errno == EINTR) continue;
-        stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", 1);
+        stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", kExitTrialFailed);
       }
       const auto it = running.find(pid);
       if (it == running.end()) continue;
@@ -144,7 +145,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    if (pid < 0) stopWithMessage("\n ** ERROR ** Unable to start a model run", 1);
+    if (pid < 0) stopWithMessage("\n ** ERROR ** Unable to start a model run", kExitTrialFailed);
     ::setpgid(pid, pid);
     return pid;
   }

@@ -21,6 +21,7 @@
 #include "optimizer/batch/job_folders.h"
 #include "optimizer/batch/job_trial.h"
 #include "optimizer/batch/trial_batch.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
 
@@ -182,14 +183,14 @@ class SlurmRunner final : public TrialBatchRunner {
                                      "scancel on PATH; ") +
                          tool + " was not found")
                             .c_str(),
-                        1);
+                        kExitBadInput);
       }
     }
     // Before the first trial: the folders can be made and Slurm would take
     // an array of these options (sbatch --test-only submits nothing).
     InterruptWatch watch;
     std::string message;
-    if (!makeJobFolders(1, folders_, message)) stopWithMessage(message.c_str(), 1);
+    if (!makeJobFolders(1, folders_, message)) stopWithMessage(message.c_str(), kExitWriteFailed);
     writeScript();
     const CommandResult check = runCommand(sbatchArguments(1, false, true), folders_.root, false);
     if (check.status != 0) refused(check);
@@ -205,7 +206,7 @@ class SlurmRunner final : public TrialBatchRunner {
     InterruptWatch watch;  // a Ctrl-C while the site is copied leaves no copy behind
     std::string message;
     if (!makeJobFolders(static_cast<int>(folderCount), folders_, message)) {
-      stopWithMessage(message.c_str(), 1);
+      stopWithMessage(message.c_str(), kExitWriteFailed);
     }
     writeScript();
     const bool quiet = state.settings.quietModels != 0;
@@ -232,7 +233,7 @@ class SlurmRunner final : public TrialBatchRunner {
     FileHandle script(path.c_str(), "w");
     if (!script || std::fputs(kTaskScript, script.get()) < 0 || !script.close()) {
       removeJobFolders(folders_);
-      stopWithMessage(("\n ** ERROR ** Unable to write the job script " + path).c_str(), 1);
+      stopWithMessage(("\n ** ERROR ** Unable to write the job script " + path).c_str(), kExitWriteFailed);
     }
   }
 
@@ -272,7 +273,7 @@ class SlurmRunner final : public TrialBatchRunner {
       for (const std::string& option : options_) message += " " + option;
     }
     removeJobFolders(folders_);
-    stopWithMessage(message.c_str(), 1);
+    stopWithMessage(message.c_str(), kExitBadInput);
   }
 
   std::string submit(std::size_t tasks, bool quiet) {

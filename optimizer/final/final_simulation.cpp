@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/file_handle.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/outputs/capture_map.h"
 #include "optimizer/outputs/iteration_outputs.h"
 #include "optimizer/outputs/model_output_copies.h"
@@ -47,7 +48,7 @@ int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& p
 
   runFinalTrial(state, TrialKind::Final, wells, programs);
   FileHandle endpoint = evaluateFull(state, wells, FullEvaluation::FinalSimulation);
-  if (!travelTimeFileWritten(state, endpoint.get(), -1.0)) return 0;
+  if (!travelTimeFileWritten(state, endpoint.get(), -1.0)) return kExitWriteFailed;
   endpoint.close();
 
   for (int layer = 1; layer <= state.grid.layers; ++layer) {
@@ -63,8 +64,8 @@ int runFinalPlain(TalverinState& state, int wellCount, const ModelPrograms& prog
   const int wells = wellsInSet(state.wellSet, wellCount);
   runFinalTrial(state, TrialKind::Final, wells, programs);
   FileHandle endpoint = openEndpointFile();
-  travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue);
-  return 0;
+  return travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue) ? kExitDone
+                                                                              : kExitWriteFailed;
 }
 
 int runFinalPattern(TalverinState& state, int wellCount, int iterationNumber,
@@ -74,6 +75,6 @@ int runFinalPattern(TalverinState& state, int wellCount, int iterationNumber,
 
   runFinalTrial(state, TrialKind::FinalMode2, wells, programs);
   FileHandle endpoint = openEndpointFile();
-  travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue);
-  return 0;
+  return travelTimeFileWritten(state, endpoint.get(), state.grid.dryCellValue) ? kExitDone
+                                                                              : kExitWriteFailed;
 }

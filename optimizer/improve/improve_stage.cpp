@@ -10,6 +10,7 @@
 #include "optimizer/improve/move_pass.h"
 #include "optimizer/improve/moves.h"
 #include "optimizer/improve/rate_search.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/outputs/model_output_copies.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_run.h"
@@ -117,7 +118,7 @@ int runImprovementStage(TalverinState& state, int wellCount,
   FileHandle report(kImproveReportName, "w");
   if (!report) {
     std::printf("\n ** ERROR ** Unable to Open %s\n", kImproveReportName);
-    return 1;
+    return kExitWriteFailed;
   }
   const long long budget =
       settings.budget > 0 ? settings.budget : std::max(1LL, 5 * state.trialCount);
@@ -172,7 +173,7 @@ int runImprovementStage(TalverinState& state, int wellCount,
   if (!report.close() || !designWritten) {
     std::printf("\n ** ERROR ** Unable to write %s\n",
                 designWritten ? kImproveReportName : kImprovedDesignName);
-    return 1;
+    return kExitWriteFailed;
   }
   if (!acceptable(check)) {
     std::printf("\n ** WARNING ** The check run of the improved design did not confirm it: see "

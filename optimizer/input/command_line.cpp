@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kMaxJobs = 256;
+constexpr double kMaxRetries = 100.0;
 
 // A whole positive number within the limit, or 0.
 int jobCount(const char* text) {
@@ -119,6 +120,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const char* envJ
         return line;
       }
       line.slurm = true;
+    } else if (std::strcmp(arg, "--retry") == 0) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      const double retries = numberIn(value, 0.0, kMaxRetries);
+      if (std::isnan(retries) || retries != std::floor(retries)) {
+        line.error = badSetting(arg, "a whole number of runs from 0 to 100", value);
+        return line;
+      }
+      line.trials.retries = static_cast<int>(retries);
+    } else if (std::strcmp(arg, "--accept-nonconverged") == 0) {
+      line.trials.acceptNonconverged = true;
+    } else if (std::strcmp(arg, "--trial-timeout") == 0) {
+      const char* value = i + 1 < argc ? argv[++i] : nullptr;
+      line.trials.timeoutSeconds = numberIn(value, 0.001, 1.0e7);
+      if (std::isnan(line.trials.timeoutSeconds)) {
+        line.error = badSetting(arg, "a number of seconds above 0", value);
+        return line;
+      }
     } else if (std::strcmp(arg, "--improve") == 0) {
       line.improve.enabled = true;
     } else if (isImproveSetting(arg)) {
@@ -166,5 +184,24 @@ const char* commandLineHelp() {
          "  --improve-radius R    swap partners within R cells of the well (4)\n"
          "  --improve-moves LIST  swap, add, drop joined by commas, or none (swap)\n"
          "  --improve-budget N    at most N trials (five times the trials before the stage)\n"
-         "  -h, --help       this text\n";
+         "  --retry N        run a failed trial again up to N times before it counts as\n"
+         "                   failed (2: three attempts in all). A trial fails when a\n"
+         "                   model program exits with a non-zero status or leaves no\n"
+         "                   complete endpoint or drawdown file.\n"
+         "  --accept-nonconverged\n"
+         "                   judge trials whose flow solution did not converge (status 2),\n"
+         "                   with a warning each, instead of counting them as failed\n"
+         "  --trial-timeout SECONDS\n"
+         "                   stop a trial's programs that run longer, and count the trial\n"
+         "                   as failed (no limit by default)\n"
+         "  -h, --help       this text\n"
+         "\n"
+         "Exit status:\n"
+         "  0    the final design and its outputs were written\n"
+         "  1    infeasible, an unusable restart file, too many given wells\n"
+         "  2    the control file missing, unreadable or damaged; a refused command line\n"
+         "  3    the search ended without a design (out of wells, the well limit)\n"
+         "  4    a trial failed after its retries\n"
+         "  5    an output could not be written\n"
+         "  128+N  interrupted by signal N (130 for Ctrl-C, 143 for SIGTERM)\n";
 }

@@ -3,6 +3,8 @@
 // whether they run on a Slurm cluster.
 #include <string>
 
+#include "optimizer/input/talverin_state.h"
+
 // The improvement stage after a successful Mode 1 search (--improve and its
 // settings).
 struct ImproveSettings {
@@ -17,6 +19,7 @@ struct ImproveSettings {
 
 struct CommandLine {
   ImproveSettings improve;
+  TrialPolicy trials;  // --retry, --accept-nonconverged, --trial-timeout
   int jobs = 1;
   bool slurm = false;  // --cluster slurm
   bool help = false;
@@ -25,7 +28,8 @@ struct CommandLine {
 
 // --jobs N / -j N; without them the environment variable TALVERIN_JOBS
 // (envJobs, may be null); --cluster slurm; --improve with --improve-step P,
-// --improve-radius R, --improve-moves LIST, --improve-budget N; --help / -h.
+// --improve-radius R, --improve-moves LIST, --improve-budget N; --retry N,
+// --accept-nonconverged, --trial-timeout SECONDS; --help / -h.
 CommandLine parseCommandLine(int argc, const char* const* argv, const char* envJobs);
 
 // The lines --help prints.

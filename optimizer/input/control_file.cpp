@@ -7,6 +7,7 @@
 #include "common/field_io.h"
 #include "optimizer/input/derived_values.h"
 #include "optimizer/input/echo.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/input/pattern_extent.h"
 #include "optimizer/input/setup.h"
 
@@ -53,7 +54,7 @@ SetupResult refuse(Reader& r, const std::string& message) {
     std::fprintf(r.report, "%s", message.c_str());
     std::fflush(r.report);
   }
-  return SetupResult{false, 1};
+  return SetupResult{false, kExitBadInput};
 }
 
 __attribute__((format(printf, 1, 2))) std::string format(const char* fmt, ...) {
@@ -266,7 +267,7 @@ SetupResult readMode1Wells(Reader& r) {
   echo(r.report, ToReport, "\n\n Number of given well locations...:%d", st.givenCount);
   if (st.givenCount > maxWells) {
     std::printf("\n Error - Too many Given well locations!");
-    return SetupResult{false, 1};
+    return SetupResult{false, kExitRefused};
   }
   if (st.givenCount < 0) return refuseCount(r, "given wells", st.givenCount);
   st.wellSet.entries.assign(static_cast<std::size_t>(maxWells), WellSetEntry{});
@@ -473,7 +474,7 @@ SetupResult readControlFile(TalverinState& state, std::FILE* controlFile) {
   readLinePiece(controlFile, header, 100);
   if (std::strstr(header, "talverin") == nullptr) {
     std::printf("\n ** ERROR ** Not a valid Talverin data file");
-    return SetupResult{false, 0};
+    return SetupResult{false, kExitBadInput};
   }
   state.settings.formatLevel = formatLevelOf(header);
 

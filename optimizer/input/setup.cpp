@@ -1,6 +1,7 @@
 #include "optimizer/input/setup.h"
 
 #include "optimizer/input/banner.h"
+#include "optimizer/input/exit_status.h"
 
 SetupResult runSetup(TalverinState& state) {
   writeConsoleBanner();
@@ -8,12 +9,12 @@ SetupResult runSetup(TalverinState& state) {
   state.reportFile = FileHandle("talverin.out", "w");
   if (!state.reportFile) {
     std::printf("\n ** ERROR ** Unable to Create talverin.out file");
-    return SetupResult{false, 1};
+    return SetupResult{false, kExitWriteFailed};
   }
   state.summaryFile = FileHandle("TalveSummary.out", "w");
   if (!state.summaryFile) {
     std::printf("\n ** ERROR ** Unable to Create TalveSummary.out file");
-    return SetupResult{false, 1};
+    return SetupResult{false, kExitWriteFailed};
   }
   writeReportBanner(state.reportFile.get());
 
@@ -22,7 +23,7 @@ SetupResult runSetup(TalverinState& state) {
   if (!control) control = FileHandle("talverin.dat", "r");
   if (!control) {
     std::printf("\n ** ERROR ** Unable to Open talverin.dat file");
-    return SetupResult{false, 0};
+    return SetupResult{false, kExitBadInput};
   }
   return readControlFile(state, control.get());
 }

@@ -198,8 +198,19 @@ struct TrialResult {
   double capturedPercent = 0.0;
 };
 
+// How trials are run and when one counts as failed (command line).
+struct TrialPolicy {
+  // Runs of a failed trial before it counts as failed: three attempts in all.
+  int retries = 2;
+  // Judge a trial whose flow solution did not converge instead of failing it.
+  bool acceptNonconverged = false;
+  // Seconds a trial's programs may run; 0: no limit.
+  double timeoutSeconds = 0.0;
+};
+
 struct TalverinState {
   ControlSettings settings;
+  TrialPolicy trialPolicy;
   ModelGrid grid;
 
   std::vector<CandidateWell> candidates;  // candidateTotal = candidates.size()
@@ -235,6 +246,9 @@ struct TalverinState {
 
   TrialResult trialResult;
   long long trialCount = 0;  // trials whose programs were started, all kinds
+  long long failedTrials = 0;         // ranking trials that failed after their retries
+  long long retriedTrials = 0;        // trial runs repeated after a failure
+  long long nonconvergedAccepted = 0; // trials judged with --accept-nonconverged
 
   // Mode 1: the set's summed rate at the end of the last search iteration; the
   // final summary row shows it even when polishing lowered rates since.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "optimizer/input/exit_status.h"
 #include "optimizer/mode1/rate_stage.h"
 #include "optimizer/outputs/iteration_outputs.h"
 #include "optimizer/report/console_stop.h"
@@ -52,7 +53,7 @@ void removeNeighbours(TalverinState& state, int limit, int row, int column, int 
 SearchOutcome stopToBoth(TalverinState& state, const char* message) {
   reportPrintf(state, "%s", message);
   std::fputs(message, stdout);
-  return stopSearch(state, 0);
+  return stopSearch(state, kExitNoDesign);
 }
 
 SearchOutcome finished(TalverinState& state, int wellCount) {
@@ -69,7 +70,7 @@ void startingSet(Mode1Search& search) {
   if (state.settings.restart != 0) {
     search.count = readRestartMode1(state);
   } else if (state.givenCount > 0) {
-    if (state.givenCount > maxWells) stopWithMessage("\n Error - Too many Given well locations!", 1);
+    if (state.givenCount > maxWells) stopWithMessage("\n Error - Too many Given well locations!", kExitRefused);
     search.count = state.givenCount;
     reportPrintf(state, "\n     ## Wells Deleted for Being Too Close to Given Wells ##\n");
     const int firstPriority = state.candidateTotal - state.priority2Count;

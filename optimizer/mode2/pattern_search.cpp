@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "optimizer/input/exit_status.h"
 #include "optimizer/mode2/pattern_sites.h"
 #include "optimizer/outputs/iteration_outputs.h"
 #include "optimizer/report/console_stop.h"
@@ -144,7 +145,7 @@ SearchOutcome runMode2Search(TalverinState& state, const ModelPrograms& programs
   if (prepareSites(state) == 0) {
     std::fputs(kNoLegalSitesMessage, stdout);
     reportPrintf(state, "%s", kNoLegalSitesMessage);
-    return stopSearch(state, 0);
+    return stopSearch(state, kExitNoDesign);
   }
   writeSearchStart(state);
   const ControlSettings& s = state.settings;

@@ -1,4 +1,5 @@
 // tv.rst of both modes: writers, readers and the checks made on reading.
+#include "optimizer/input/exit_status.h"
 #include "optimizer/search/restart_file.h"
 
 #include <unistd.h>
@@ -43,7 +44,7 @@ void report(TalverinState& state, const char* text) {
 // finishRestartFile renames the complete file over it.
 FileHandle createRestartFile() {
   FileHandle out(kRestartTempName, "w");
-  if (!out) stopWithMessage("\n  Error opening restart file for writing", 1);
+  if (!out) stopWithMessage("\n  Error opening restart file for writing", kExitWriteFailed);
   return out;
 }
 
@@ -55,7 +56,7 @@ void finishRestartFile(FileHandle& out) {
   ok = out.close() && ok;
   if (!ok || std::rename(kRestartTempName, kRestartFileName) != 0) {
     std::remove(kRestartTempName);
-    stopWithMessage("\n  Error writing restart file", 1);
+    stopWithMessage("\n  Error writing restart file", kExitWriteFailed);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/report_output.h"
 
 void writeSearchStart(TalverinState& state) {
@@ -65,12 +66,12 @@ SearchOutcome stopSearch(TalverinState& state, int exitCode) {
 
 SearchOutcome outOfWells(TalverinState& state) {
   reportPrintf(state, "\n\n *** Out of Wells ***\n");
-  return stopSearch(state, 0);
+  return stopSearch(state, kExitNoDesign);
 }
 
 SearchOutcome wellLimit(TalverinState& state) {
   const int maxWells = state.settings.maxWells;
   std::printf("\n Could not get an optimum solution with only %d wells!", maxWells);
   reportPrintf(state, "\n\n\n Could not get an optimum solution with only %d wells!", maxWells);
-  return stopSearch(state, 0);
+  return stopSearch(state, kExitNoDesign);
 }

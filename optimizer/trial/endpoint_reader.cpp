@@ -3,12 +3,13 @@
 #include <cstdint>
 
 #include "common/field_io.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/report/report_output.h"
 
 FileHandle openEndpointFile(const char* path) {
   FileHandle endpoint(path, "r");
-  if (!endpoint) stopWithMessage("\n ** ERROR ** Unable to Open Endpoint file", 0);
+  if (!endpoint) stopWithMessage("\n ** ERROR ** Unable to Open Endpoint file", kExitTrialFailed);
   std::setvbuf(endpoint.get(), nullptr, _IOFBF, 1 << 16);
   skipEndpointHeader(endpoint.get());
   return endpoint;

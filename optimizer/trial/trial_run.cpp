@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/well_file.h"
@@ -14,7 +15,7 @@ constexpr char kWellFileError[] = "\n ** ERROR ** Unable to Open Well File";
 
 FileHandle createWellFile(const char* name) {
   FileHandle file(name, "w");
-  if (!file) stopWithMessage(kWellFileError, 0);
+  if (!file) stopWithMessage(kWellFileError, kExitWriteFailed);
   return file;
 }
 

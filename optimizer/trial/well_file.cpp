@@ -5,6 +5,7 @@
 
 #include "common/file_handle.h"
 #include "common/number_writers.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/report/report_output.h"
 
@@ -213,7 +214,7 @@ std::string statusLine(const TrialRequest& request) {
 
 void writeStatusLineFile(const char* path, const TrialRequest& request) {
   FileHandle status(path, "w");
-  if (!status) stopWithMessage("\n ** ERROR ** Unable to Open Status File MESSAGE.DAT", 0);
+  if (!status) stopWithMessage("\n ** ERROR ** Unable to Open Status File MESSAGE.DAT", kExitWriteFailed);
   std::fputs(statusLine(request).c_str(), status.get());
 }
 
