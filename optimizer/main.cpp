@@ -12,7 +12,28 @@
 #include "optimizer/input/setup.h"
 #include "optimizer/mode1/search.h"
 #include "optimizer/mode2/pattern_search.h"
+#include "optimizer/report/trial_counts.h"
 #include "optimizer/input/exit_status.h"
+
+namespace {
+
+int runSearchAndStages(TalverinState& state, const CommandLine& line,
+                       const std::vector<CandidateWell>& candidates, const ModelPrograms& programs,
+                       TrialBatchRunner& ranking) {
+  if (state.settings.mode == 2) {
+    const SearchOutcome outcome = runMode2Search(state, programs, ranking);
+    if (!outcome.finished) return outcome.exitCode;
+    return runMode2Final(state, outcome.wellCount, outcome.iteration, programs);
+  }
+  const SearchOutcome outcome = runMode1Search(state, programs, ranking);
+  if (!outcome.finished) return outcome.exitCode;
+  const int status = runMode1Final(state, outcome.wellCount, programs);
+  if (!line.improve.enabled || status != 0) return status;
+  return runImprovementStage(state, outcome.wellCount, candidates, line.improve, ranking,
+                             programs);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(argc, argv, std::getenv("TALVERIN_JOBS"));
@@ -47,15 +68,7 @@ int main(int argc, char** argv) {
       line.slurm      ? makeSlurmRunner(programs, line.jobs)
       : line.jobs > 1 ? makeLocalParallelRunner(programs, line.jobs)
                       : makeSerialRunner(programs);
-  if (state.settings.mode == 2) {
-    const SearchOutcome outcome = runMode2Search(state, programs, *ranking);
-    if (!outcome.finished) return outcome.exitCode;
-    return runMode2Final(state, outcome.wellCount, outcome.iteration, programs);
-  }
-  const SearchOutcome outcome = runMode1Search(state, programs, *ranking);
-  if (!outcome.finished) return outcome.exitCode;
-  const int status = runMode1Final(state, outcome.wellCount, programs);
-  if (!line.improve.enabled || status != 0) return status;
-  return runImprovementStage(state, outcome.wellCount, candidates, line.improve, *ranking,
-                             programs);
+  const int status = runSearchAndStages(state, line, candidates, programs, *ranking);
+  writeTrialCounts(state);
+  return status;
 }

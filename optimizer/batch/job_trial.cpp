@@ -63,18 +63,27 @@ int readStatusFile(const std::string& path) {
 
 void prepareJobTrial(TalverinState& state, const TrialRequest& request,
                      const std::string& folder) {
-  std::error_code ignored;
-  for (const char* name : {kEndpointFileName, kJobConsoleFile, kJobFlowStatusFile,
-                           kJobTrackingStatusFile}) {
-    fs::remove(folder + "/" + name, ignored);
-  }
-  if (request.kind == TrialKind::Improve) removeStaleOutputs(state, folder);
+  clearJobTrialOutputs(state, folder);
   writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
   const std::string wellPath = folder + "/" + state.settings.wellFileName;
   FileHandle wellFile(wellPath.c_str(), "w");
   if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", kExitWriteFailed);
   writeWellLines(wellFile.get(), state, request, false);
   ++state.trialCount;
+}
+
+void clearJobTrialOutputs(const TalverinState& state, const std::string& folder) {
+  std::error_code ignored;
+  for (const char* name : {kJobConsoleFile, kJobFlowStatusFile, kJobTrackingStatusFile}) {
+    fs::remove(folder + "/" + name, ignored);
+  }
+  removeTrialOutputs(state, folder);
+}
+
+TrialCheck checkJobTrial(const TalverinState& state, const TrialRequest& request,
+                         const std::string& folder) {
+  return checkTrial(state, request.kind, readStatusFile(folder + "/" + kJobFlowStatusFile),
+                    readStatusFile(folder + "/" + kJobTrackingStatusFile), folder);
 }
 
 void replayJobTrial(const TrialRequest& request, const std::string& folder, bool quiet) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/trial_check.h"
 #include "optimizer/trial/trial_kind.h"
 
 // Files the programs' runner leaves in a job folder (never brought back).
@@ -41,10 +42,19 @@ std::string readWholeFile(const std::string& path);
 // program was never started).
 int readStatusFile(const std::string& path);
 
-// MESSAGE.DAT and the well file of the request, written into the job folder;
-// the endpoint and status files of an earlier trial there are removed. Ends
-// the program (status 0) when the well file cannot be created.
+// Removes what an earlier trial (or attempt) left in the job folder: the
+// status and console files, and the endpoint, drawdown and head files.
+void clearJobTrialOutputs(const TalverinState& state, const std::string& folder);
+
+// MESSAGE.DAT and the well file of the request, written into the job folder,
+// after clearJobTrialOutputs. Ends the program (status 5) when the well file
+// cannot be created.
 void prepareJobTrial(TalverinState& state, const TrialRequest& request, const std::string& folder);
+
+// The check of the trial that ran in the job folder, from its status files and
+// the files it left there.
+TrialCheck checkJobTrial(const TalverinState& state, const TrialRequest& request,
+                         const std::string& folder);
 
 // The trial's console text as a serial run prints it: the status line (quiet
 // mode), the programs' text kept in the job folder, then the messages for the

@@ -16,6 +16,8 @@
 #include "optimizer/batch/trial_batch.h"
 #include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
+#include "optimizer/trial/endpoint_reader.h"
+#include "optimizer/trial/trial_run.h"
 
 namespace {
 
@@ -90,13 +92,22 @@ class LocalParallelRunner final : public TrialBatchRunner {
         if (pendingInterrupt() != 0) stopEverything(running);
         const std::string& folder = folders_.folders[static_cast<std::size_t>(jobOf[judged])];
         replayJobTrial(requests[judged], folder, quiet);
-        const std::string endpoint = jobEndpoint(folder);
-        // A judge may end the program on a missing endpoint file; the working
-        // directory then shows this trial's files, as serially, and the runs
-        // still going are stopped on the way out.
-        if (endpoint.empty()) bringBackWrittenFiles(folders_, jobOf[judged]);
+        TrialCheck check = checkJobTrial(state, requests[judged], folder);
+        for (int retry = 1; check.failed && retry <= state.trialPolicy.retries; ++retry) {
+          reportRetry(state, requests[judged], check, retry);
+          clearJobTrialOutputs(state, folder);
+          const pid_t pid = launch(folder, flow, tracking, quiet);
+          running[pid] = {judged, jobOf[judged]};
+          waitForRun(pid, running, done);
+          // As a serial retry shows it: the programs' text, no second status line.
+          replayJobTrial(requests[judged], folder, false);
+          check = checkJobTrial(state, requests[judged], folder);
+        }
+        if (!check.failed && check.notConverged)
+          reportAcceptedNonconvergence(state, requests[judged]);
+        const std::string endpoint = folder + "/" + kEndpointFileName;
         gRunning = &running;
-        judge(judged, endpoint.c_str());
+        judge(judged, endpoint.c_str(), check);
         gRunning = nullptr;
         // Only now may the folder take another trial: until its judgement it
         // holds what this trial wrote.
@@ -148,6 +159,25 @@ class LocalParallelRunner final : public TrialBatchRunner {
     if (pid < 0) stopWithMessage("\n ** ERROR ** Unable to start a model run", kExitTrialFailed);
     ::setpgid(pid, pid);
     return pid;
+  }
+
+  // Until the run of pid ends; runs that end meanwhile are marked done.
+  void waitForRun(pid_t pid, RunningTrials& running, std::vector<bool>& done) {
+    for (;;) {
+      if (pendingInterrupt() != 0) stopEverything(running);
+      int status = 0;
+      const pid_t ended = ::waitpid(-1, &status, 0);
+      if (pendingInterrupt() != 0) stopEverything(running);
+      if (ended < 0) {
+        if (errno == EINTR) continue;
+        stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", kExitTrialFailed);
+      }
+      const auto it = running.find(ended);
+      if (it == running.end()) continue;
+      if (ended != pid) done[it->second.first] = true;
+      running.erase(it);
+      if (ended == pid) return;
+    }
   }
 
   [[noreturn]] void stopEverything(RunningTrials& running) {

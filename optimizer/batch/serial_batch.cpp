@@ -12,8 +12,8 @@ class SerialRunner final : public TrialBatchRunner {
   void runBatch(TalverinState& state, const std::vector<TrialRequest>& requests,
                 const TrialJudge& judge) override {
     for (std::size_t i = 0; i < requests.size(); ++i) {
-      runTrial(state, requests[i], programs_);
-      judge(i, kEndpointFileName);
+      const TrialOutcome outcome = runTrial(state, requests[i], programs_);
+      judge(i, kEndpointFileName, outcome.check);
     }
   }
 

@@ -24,6 +24,7 @@
 #include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/trial/endpoint_reader.h"
+#include "optimizer/trial/trial_run.h"
 
 namespace fs = std::filesystem;
 
@@ -239,12 +240,15 @@ class SlurmRunner final : public TrialBatchRunner {
 
   // The site's own options first, so that talverin's (the array, the folder)
   // are the ones in force.
-  std::vector<std::string> sbatchArguments(std::size_t tasks, bool quiet, bool testOnly) const {
+  // Tasks firstTask .. firstTask + tasks - 1 (from 1).
+  std::vector<std::string> sbatchArguments(std::size_t tasks, bool quiet, bool testOnly,
+                                           std::size_t firstTask = 1) const {
     std::vector<std::string> args = {"sbatch"};
     args.insert(args.end(), options_.begin(), options_.end());
     if (testOnly) args.push_back("--test-only");
     args.push_back("--parsable");
-    args.push_back("--array=1-" + std::to_string(tasks) + "%" + std::to_string(jobs_));
+    args.push_back("--array=" + std::to_string(firstTask) + "-" +
+                   std::to_string(firstTask + tasks - 1) + "%" + std::to_string(jobs_));
     args.push_back("--chdir=" + folders_.root);
     args.push_back("--output=/dev/null");
     args.push_back(folders_.root + "/" + kScriptName);
@@ -276,9 +280,9 @@ class SlurmRunner final : public TrialBatchRunner {
     stopWithMessage(message.c_str(), kExitBadInput);
   }
 
-  std::string submit(std::size_t tasks, bool quiet) {
-    const CommandResult result = runCommand(sbatchArguments(tasks, quiet, false), folders_.root,
-                                            false);
+  std::string submit(std::size_t tasks, bool quiet, std::size_t firstTask = 1) {
+    const CommandResult result =
+        runCommand(sbatchArguments(tasks, quiet, false, firstTask), folders_.root, false);
     if (result.status != 0) refused(result);
     // --parsable prints "id" or "id;cluster".
     const std::string id = trimmed(result.output.substr(0, result.output.find(';')));
@@ -312,11 +316,12 @@ class SlurmRunner final : public TrialBatchRunner {
 
   // Until every task has left its done file, or Slurm shows none of the
   // array's tasks left (cancelled and failed tasks leave no done file).
-  void waitForArray(const std::string& jobId, std::size_t count) {
+  void waitForArray(const std::string& jobId, std::size_t count, std::size_t firstFolder = 0) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto lastQuery = start;
-    std::size_t done = 0;  // tasks 0..done-1 are known to be done
+    std::size_t done = firstFolder;  // folders firstFolder..done-1 are known to be done
+    count += firstFolder;
     double interval = 0.05;
     for (;;) {
       if (pendingInterrupt() != 0) stopEverything(jobId);
@@ -346,20 +351,31 @@ class SlurmRunner final : public TrialBatchRunner {
   void judgeTask(TalverinState& state, const TrialRequest& request, std::size_t index,
                  std::size_t k, const TrialJudge& judge) {
     const std::string& folder = folders_.folders[k];
+    const bool quiet = state.settings.quietModels != 0;
     // A program that never ran (the task was cancelled or its node failed)
     // shows as status -1, as a program that could not be started.
-    replayJobTrial(request, folder, state.settings.quietModels != 0);
+    replayJobTrial(request, folder, quiet);
+    replayErrors(folder);
+    TrialCheck check = checkJobTrial(state, request, folder);
+    for (int retry = 1; check.failed && retry <= state.trialPolicy.retries; ++retry) {
+      reportRetry(state, request, check, retry);
+      clearJobTrialOutputs(state, folder);
+      std::error_code ignored;
+      fs::remove(folder + "/" + kDoneFile, ignored);
+      fs::remove(folder + "/" + kErrorsFile, ignored);
+      const std::string jobId = submit(1, quiet, k + 1);
+      waitForArray(jobId, 1, k);
+      replayJobTrial(request, folder, false);
+      replayErrors(folder);
+      check = checkJobTrial(state, request, folder);
+    }
+    if (!check.failed && check.notConverged) reportAcceptedNonconvergence(state, request);
+    judge(index, (folder + "/" + kEndpointFileName).c_str(), check);
+  }
+
+  static void replayErrors(const std::string& folder) {
     const std::string errors = readWholeFile(folder + "/" + kErrorsFile);
     std::fwrite(errors.data(), 1, errors.size(), stderr);
-    const std::string endpoint = jobEndpoint(folder);
-    if (endpoint.empty()) {
-      // The judgement ends the program, with this trial's files in the
-      // working directory as a serial run leaves them.
-      bringBackWrittenFiles(folders_, static_cast<int>(k));
-      judge(index, "");
-      return;
-    }
-    judge(index, endpoint.c_str());
   }
 
   // Ctrl-C: the array (when there is one) is cancelled and its tasks given

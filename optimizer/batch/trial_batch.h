@@ -9,13 +9,16 @@
 
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
+#include "optimizer/trial/trial_check.h"
 #include "optimizer/trial/trial_kind.h"
 
 // Judges trial `index` of the batch from the endpoint file at endpointPath.
-// The path is empty when the trial left no endpoint file; the search's judges
-// then end the program. The trial's other output files lie beside its
-// endpoint file until the judgement returns (besideEndpoint, job_trial.h).
-using TrialJudge = std::function<void(std::size_t index, const char* endpointPath)>;
+// A trial that failed its last attempt (retries are the runner's) comes with
+// check.failed set and its cause: the judge passes it over. The trial's other
+// output files lie beside its endpoint file until the judgement returns
+// (besideEndpoint, job_trial.h).
+using TrialJudge =
+    std::function<void(std::size_t index, const char* endpointPath, const TrialCheck& check)>;
 
 class TrialBatchRunner {
  public:

@@ -173,9 +173,16 @@ std::vector<Verdict> judgeDesigns(DesignJudge& judge,
                                                  static_cast<int>(requests.size()) + 1));
   }
   std::vector<Verdict> fresh(requests.size());
-  judge.runner.runBatch(judge.state, requests, [&](std::size_t r, const char* endpointPath) {
-    fresh[r] = verdictOfRun(judge.state, designs[toRun[r]], endpointPath);
-  });
+  judge.runner.runBatch(
+      judge.state, requests,
+      [&](std::size_t r, const char* endpointPath, const TrialCheck& check) {
+        if (check.failed) {
+          fresh[r].judged = true;
+          fresh[r].problem = check.cause;
+          return;
+        }
+        fresh[r] = verdictOfRun(judge.state, designs[toRun[r]], endpointPath);
+      });
   judge.trialsRun += static_cast<long long>(requests.size());
   for (std::size_t r = 0; r < requests.size(); ++r) judge.cache[keys[toRun[r]]] = fresh[r];
 

@@ -99,8 +99,14 @@ Verdict checkRun(TalverinState& state, const Design& design, int runNumber,
   request.kind = TrialKind::Improve;
   request.design = &design.wells;
   request.shownRun = runNumber;
-  runTrial(state, request, programs);
-  Verdict v = verdictOfRun(state, design.wells, kEndpointFileName);
+  const TrialOutcome outcome = runTrial(state, request, programs);
+  Verdict v;
+  if (outcome.check.failed) {
+    v.judged = true;
+    v.problem = outcome.check.cause;
+  } else {
+    v = verdictOfRun(state, design.wells, kEndpointFileName);
+  }
   moveModelOutputs(state, kImprovedHeadName, kImprovedDrawdownName);
   return v;
 }

@@ -73,6 +73,7 @@ struct CandidateWell {
   double weight = 0.0;
   int zone = 1;
   double captureScore = 0.0;
+  bool rankingFailed = false;  // its last ranking trial failed: neither chosen nor deleted
 };
 
 // One entry of the well set. In Mode 2 only topLayer (the well's layer), row,
@@ -240,6 +241,7 @@ struct TalverinState {
   int siteCount = 0;
   std::vector<double> siteScores;  // per site, site s at index s - 1
   std::vector<int> siteAnchors;    // per site: row-major cell index of its anchor
+  std::vector<char> siteFailed;    // per site: its last ranking trial failed
 
   double totalWeight = 0.0;
   std::array<int, 7> percentileIndex{};  // 1, 5, 25, 50, 75, 95, 99 percent

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "optimizer/input/exit_status.h"
@@ -100,7 +101,10 @@ enum class RankingEnd { Ranked, Stop };
 // second-priority candidates once the first ones are used up.
 RankingEnd rankCandidates(Mode1Search& search, SearchOutcome& ending) {
   TalverinState& state = search.state;
-  for (int i = 0; i < state.candidateCount; ++i) candidateAt(state, i).captureScore = 0.0;
+  for (int i = 0; i < state.candidateCount; ++i) {
+    candidateAt(state, i).captureScore = 0.0;
+    candidateAt(state, i).rankingFailed = false;
+  }
 
   bool anyInPlay = false;
   for (int i = 0; i < state.candidateCount; ++i) anyInPlay |= !isRemoved(candidateAt(state, i));
@@ -140,9 +144,15 @@ RankingEnd rankCandidates(Mode1Search& search, SearchOutcome& ending) {
     request.shownRunCount = state.candidateCount;
     requests.push_back(request);
   }
-  search.ranking.runBatch(state, requests, [&](std::size_t k, const char* endpoint) {
-    evaluateCandidate(state, requests[k].candidate, endpoint);
-  });
+  search.ranking.runBatch(
+      state, requests, [&](std::size_t k, const char* endpoint, const TrialCheck& check) {
+        if (check.failed) {
+          reportFailedRanking(state, requests[k], check);
+          candidateAt(state, requests[k].candidate).rankingFailed = true;
+          return;
+        }
+        evaluateCandidate(state, requests[k].candidate, endpoint);
+      });
   if (requests.empty()) {
     ending = outOfWells(state);
     return RankingEnd::Stop;
@@ -164,7 +174,7 @@ bool chooseWell(Mode1Search& search) {
   int chosen = 0;
   for (int i = 0; i < state.candidateCount; ++i) {
     const CandidateWell& c = candidateAt(state, i);
-    if (!isRemoved(c) && c.captureScore > best) {
+    if (!isRemoved(c) && !c.rankingFailed && c.captureScore > best) {
       best = c.captureScore;
       chosen = i;
     }
@@ -174,7 +184,7 @@ bool chooseWell(Mode1Search& search) {
     reportPrintf(state, "\n     ## Wells Deleted for Capturing No Particles ##\n");
     for (int i = 0; i < state.candidateCount; ++i) {
       CandidateWell& c = candidateAt(state, i);
-      if (i == chosen || c.captureScore > 0.0) continue;
+      if (i == chosen || c.captureScore > 0.0 || c.rankingFailed) continue;
       reportPrintf(state, "        %d", i + 1);
       c.topLayer = 0;
     }
@@ -182,6 +192,14 @@ bool chooseWell(Mode1Search& search) {
 
   if (search.count == 0) search.rateMemory.previousCapturedWeight = best;
   writeChosenLine(state, chosen + 1);
+  if (!state.candidates.empty() && candidateAt(state, chosen).rankingFailed) {
+    // No score above 0, and the candidate that would stand chosen was never
+    // judged: its failure decides the search.
+    const std::string line = "\n ** ERROR ** No candidate scored above 0, and the ranking trial "
+                             "of candidate " + std::to_string(chosen + 1) + " failed\n";
+    reportPrintf(state, "%s", line.c_str());
+    stopWithMessage(line.c_str(), kExitTrialFailed);
+  }
   if (state.candidates.empty() || isRemoved(candidateAt(state, chosen))) return false;
 
   CandidateWell& c = candidateAt(state, chosen);

@@ -51,6 +51,7 @@ void lockOutPass(PatternSearch& search) {
 bool rankSites(PatternSearch& search) {
   TalverinState& state = search.state;
   for (double& score : state.siteScores) score = 0.0;
+  state.siteFailed.assign(state.siteScores.size(), 0);
   std::vector<TrialRequest> requests;
   std::vector<int> sites;
   for (int s = 1; s <= state.siteCount; ++s) {
@@ -67,10 +68,17 @@ bool rankSites(PatternSearch& search) {
     requests.push_back(request);
     sites.push_back(s);
   }
-  search.ranking.runBatch(state, requests, [&](std::size_t k, const char* endpoint) {
-    state.siteScores[static_cast<std::size_t>(sites[k] - 1)] =
-        evaluateCandidateMode2(state, requests[k].anchorRow, requests[k].anchorColumn, endpoint);
-  });
+  search.ranking.runBatch(
+      state, requests, [&](std::size_t k, const char* endpoint, const TrialCheck& check) {
+        const std::size_t site = static_cast<std::size_t>(sites[k] - 1);
+        if (check.failed) {
+          reportFailedRanking(state, requests[k], check);
+          state.siteFailed[site] = 1;
+          return;
+        }
+        state.siteScores[site] = evaluateCandidateMode2(state, requests[k].anchorRow,
+                                                        requests[k].anchorColumn, endpoint);
+      });
   return !requests.empty();
 }
 
@@ -86,6 +94,9 @@ int chooseSite(TalverinState& state) {
   double best = 0.0;
   for (int s = 1; s <= state.siteCount; ++s) {
     if (!siteIsFree(state, s)) continue;
+    if (static_cast<std::size_t>(s - 1) < state.siteFailed.size() &&
+        state.siteFailed[static_cast<std::size_t>(s - 1)] != 0)
+      continue;
     const double score = state.siteScores[static_cast<std::size_t>(s - 1)];
     if (chosen == 0) chosen = s;
     if (score > best) {
@@ -94,6 +105,15 @@ int chooseSite(TalverinState& state) {
     }
   }
   return chosen;
+}
+
+bool anyFreeSiteFailed(const TalverinState& state) {
+  for (int s = 1; s <= state.siteCount; ++s) {
+    const std::size_t i = static_cast<std::size_t>(s - 1);
+    if (siteIsFree(state, s) && i < state.siteFailed.size() && state.siteFailed[i] != 0)
+      return true;
+  }
+  return false;
 }
 
 struct Stage2Result {
@@ -164,6 +184,11 @@ SearchOutcome runMode2Search(TalverinState& state, const ModelPrograms& programs
       return outOfWells(state);
 
     const int site = chooseSite(state);
+    if (site == 0 && anyFreeSiteFailed(state)) {
+      const char* line = "\n ** ERROR ** Every free site's ranking trial failed\n";
+      reportPrintf(state, "%s", line);
+      stopWithMessage(line, kExitTrialFailed);
+    }
     // Without a ranking in this iteration the listing may hold only used sites.
     if (site == 0) return outOfWells(state);
     writeChosenLine(state, site);

@@ -5,11 +5,7 @@
 #include <string>
 
 #include "optimizer/input/talverin_state.h"
-
-// The head file's name from the drawdown file's: the three characters after
-// the first ".d" become "hds" (model.ddn -> model.hds; a shorter tail, as in
-// run.dd, ends the name in hds); without ".d" the name gets "hds" appended.
-std::string headFileName(const std::string& drawdownFileName);
+#include "optimizer/trial/trial_check.h"  // headFileName
 
 // Removes each target, then renames the model's head file and drawdown file to
 // them. Failures are ignored: a copy is then missing or stale.

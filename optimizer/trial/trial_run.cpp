@@ -5,7 +5,9 @@
 #include <string>
 
 #include "optimizer/input/exit_status.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/well_file.h"
 
@@ -21,13 +23,53 @@ FileHandle createWellFile(const char* name) {
 
 }  // namespace
 
-void removeStaleOutputs(const TalverinState& state, const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::remove(folder + "/" + kEndpointFileName, ignored);
-  const std::filesystem::path drawdown(state.settings.drawdownFileName);
-  if (!drawdown.empty() && drawdown.is_relative()) {
-    std::filesystem::remove(std::filesystem::path(folder) / drawdown, ignored);
+void reportRetry(TalverinState& state, const TrialRequest& request, const TrialCheck& check,
+                 int retry) {
+  ++state.retriedTrials;
+  const std::string line = "\n ** The " + trialName(request) + " failed: " + check.cause +
+                           "; running it again (retry " + std::to_string(retry) + " of " +
+                           std::to_string(state.trialPolicy.retries) + ")";
+  std::fputs(line.c_str(), stdout);
+  reportPrintf(state, "%s", line.c_str());
+}
+
+void reportAcceptedNonconvergence(TalverinState& state, const TrialRequest& request) {
+  ++state.nonconvergedAccepted;
+  const std::string line = "\n ** WARNING ** The flow solution of the " + trialName(request) +
+                           " did not converge; judged as it is (--accept-nonconverged)";
+  std::fputs(line.c_str(), stdout);
+  reportPrintf(state, "%s", line.c_str());
+}
+
+void stopOnFailedTrial(TalverinState& state, const TrialRequest& request,
+                       const TrialCheck& check) {
+  const int attempts = state.trialPolicy.retries + 1;
+  const std::string line = "\n ** ERROR ** The " + trialName(request) + " failed" +
+                           (attempts > 1 ? " in all " + std::to_string(attempts) + " attempts"
+                                         : std::string()) +
+                           ": " + check.cause +
+                           "\n ** The run stops; tv.rst holds the search as it stood after its "
+                           "last completed iteration\n";
+  if (isFinalTrial(request.kind) && state.settings.wellFileName != kDesignListingName) {
+    std::remove(kDesignListingName);
   }
+  if (state.reportFile) {
+    reportPrintf(state, "%s", line.c_str());
+  } else {
+    // The final stage closes the report before its run.
+    FileHandle report("talverin.out", "a");
+    if (report) std::fputs(line.c_str(), report.get());
+  }
+  stopWithMessage(line.c_str(), kExitTrialFailed);
+}
+
+void reportFailedRanking(TalverinState& state, const TrialRequest& request,
+                         const TrialCheck& check) {
+  ++state.failedTrials;
+  const std::string line = "\n ** The " + trialName(request) + " failed: " + check.cause +
+                           "; passed over in this ranking";
+  std::fputs(line.c_str(), stdout);
+  reportPrintf(state, "%s", line.c_str());
 }
 
 void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
@@ -52,7 +94,6 @@ void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
 }
 
 OpenTrial beginTrial(TalverinState& state, const TrialRequest& request) {
-  if (request.kind == TrialKind::Improve) removeStaleOutputs(state, ".");
   if (isFinalTrial(request.kind)) {
     FileHandle listing = createWellFile(kDesignListingName);
     writeWellLines(listing.get(), state, request, true);
@@ -81,9 +122,20 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial, const ModelProg
 
   ++state.trialCount;
   const bool quiet = state.settings.quietModels != 0;
-  outcome.flowStatus = runModelProgram(programs.flow, quiet);
-  outcome.trackingStatus = runModelProgram(programs.tracking, quiet);
-  reportExitStatuses(request.kind, outcome.flowStatus, outcome.trackingStatus);
+  for (int attempt = 0;; ++attempt) {
+    removeTrialOutputs(state, ".");
+    outcome.flowStatus = runModelProgram(programs.flow, quiet);
+    outcome.trackingStatus = runModelProgram(programs.tracking, quiet);
+    reportExitStatuses(request.kind, outcome.flowStatus, outcome.trackingStatus);
+    outcome.check =
+        checkTrial(state, request.kind, outcome.flowStatus, outcome.trackingStatus, ".");
+    if (!outcome.check.failed || attempt >= state.trialPolicy.retries) break;
+    reportRetry(state, request, outcome.check, attempt + 1);
+  }
+  if (!outcome.check.failed && outcome.check.notConverged)
+    reportAcceptedNonconvergence(state, request);
+  if (outcome.check.failed && !isRankingTrial(request.kind) && request.kind != TrialKind::Improve)
+    stopOnFailedTrial(state, request, outcome.check);
   return outcome;
 }
 

@@ -14,12 +14,19 @@
 // search's own and are not written here.
 //
 // A well file (or talve.wel) that cannot be created ends the program with
-// "\n ** ERROR ** Unable to Open Well File" and exit status 0.
+// "\n ** ERROR ** Unable to Open Well File" and exit status 5.
+//
+// Before every run the trial's output files are removed, and after it they are
+// checked (trial_check.h). A failed trial runs again up to the policy's
+// retries. A ranking or improvement trial that still fails comes back with
+// its check failed, for the caller to pass over; any other trial of the search
+// ends the program with exit status 4.
 #include <string>
 
 #include "common/file_handle.h"
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
+#include "optimizer/trial/trial_check.h"
 #include "optimizer/trial/trial_kind.h"
 
 struct TrialOutcome {
@@ -29,6 +36,7 @@ struct TrialOutcome {
   // Sums of the set wells' rates in the well file: below 0 and above 0.
   double extractionTotal = 0.0;
   double injectionTotal = 0.0;
+  TrialCheck check;  // of the last attempt
 };
 
 // A trial whose status file is written and whose well file is open and still
@@ -52,10 +60,29 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial,
 // The console messages for non-zero exit statuses of the trial's kind.
 void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus);
 
-// Improve trials start without the endpoint and drawdown files of an earlier
-// trial in the folder they run in, so that a failed run is never judged by
-// another design's results. A drawdown file named by an absolute path is left.
-void removeStaleOutputs(const TalverinState& state, const std::string& folder);
+// Ranking trials are passed over when they fail; other trials end the run.
+inline bool isRankingTrial(TrialKind kind) {
+  return kind == TrialKind::Candidate || kind == TrialKind::CandidateMode2;
+}
+
+// The console and report line before a failed trial runs again (retry from 1).
+void reportRetry(TalverinState& state, const TrialRequest& request, const TrialCheck& check,
+                 int retry);
+
+// The console and report warning for a trial judged although its flow
+// solution did not converge; counted for the closing summary.
+void reportAcceptedNonconvergence(TalverinState& state, const TrialRequest& request);
+
+// Ends the run after a trial of the search failed its last attempt: the
+// message names the trial and the cause, on the console and in talverin.out;
+// exit status 4. A final run's talve.wel is removed: it is no result.
+[[noreturn]] void stopOnFailedTrial(TalverinState& state, const TrialRequest& request,
+                                    const TrialCheck& check);
+
+// The console and report line for a ranking trial that failed its last
+// attempt; the candidate or site is passed over in this ranking.
+void reportFailedRanking(TalverinState& state, const TrialRequest& request,
+                         const TrialCheck& check);
 
 // beginTrial and finishTrial in one.
 TrialOutcome runTrial(TalverinState& state, const TrialRequest& request,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -250,28 +251,26 @@ TEST(FinalStage, PolishingOutOfRunsStillGetsItsPolishedFinal) {
   EXPECT_TRUE(fileExists("FinalTV.ddn"));
 }
 
+// A final run whose endpoint file stays short in every attempt is a failed
+// trial: no outputs of the final design, talve.wel removed, status 4.
 TEST(FinalStage, PolishedFinalWithAShortEndpointFile) {
   ScratchDir dir;
   installStandIns();
   writeFileText("limit", "4\n");  // the record of particle 5 is missing
+  writeFileText("TVSummary.plt", "rows of the search\n");
   TalverinState s = finalState(1);
-  s.particles[4].satisfied = 1;       // as the previous evaluated run left it
-  s.particles[4].lastTravelTime = 7.0;
-  std::string console;
-  EXPECT_EQ(runFinal(s, 1, console), 0);
-  EXPECT_NE(console.find("only 4 of 5 particle records"), std::string::npos);
-  // Particle 5 keeps its mark and its travel time.
-  EXPECT_EQ(readFileText("Final_layer3.map"),
-            "  0  2\n"
-            "  29.500000  39.000000  0.0  2.000000  4\nO\n"
-            "  89.500000  99.000000  0.0  2.000000  2\n#\n");
-  // Travel times 10, 99999 (particle 2 missed without well 2), 20, 99999, 7;
-  // sorted 7, 10, 20, 99999, 99999. Only particle 2 counts as missed: the
-  // unread particle 5 counts neither way, so 3 of 4.
-  const std::string plot = readFileText("TVSummary.plt");
-  EXPECT_EQ(plot.substr(plot.find(',') + 1),
-            "-150.000000,3,7.000000,7.000000,10.000000,20.000000,99999.000000,99999.000000,"
-            "99999.000000\n");
+  const ChildResult child = runInChild([&] { std::exit(runMode1Final(s, 1, ModelPrograms{})); });
+  EXPECT_EQ(child.exitCode, 4);
+  const std::string message =
+      "\n ** ERROR ** The final run failed in all 3 attempts: the endpoint file holds 4 of 5 "
+      "particles\n";
+  EXPECT_NE(child.console.find(message), std::string::npos) << child.console;
+  EXPECT_NE(readFileText("talverin.out").find(message), std::string::npos);
+  EXPECT_EQ(child.console.find("only 4 of 5 particle records"), std::string::npos);
+  EXPECT_FALSE(fileExists("Final_layer3.map"));
+  EXPECT_FALSE(fileExists("ttime.ddn"));
+  EXPECT_FALSE(fileExists("talve.wel"));
+  EXPECT_EQ(readFileText("TVSummary.plt"), "rows of the search\n");
 }
 
 TEST(FinalStage, TravelTimeFileThatCannotBeOpenedEndsThePolishedFinal) {

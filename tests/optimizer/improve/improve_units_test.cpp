@@ -71,7 +71,7 @@ struct FakeRunner final : TrialBatchRunner {
   Leaves leaves = Leaves::Everything;
   int trials = 0;
 
-  void runBatch(TalverinState& /*state*/, const std::vector<TrialRequest>& requests,
+  void runBatch(TalverinState& state, const std::vector<TrialRequest>& requests,
                 const TrialJudge& judge) override {
     for (std::size_t i = 0; i < requests.size(); ++i) {
       const std::vector<WellSetEntry>& wells = *requests[i].design;
@@ -93,7 +93,8 @@ struct FakeRunner final : TrialBatchRunner {
         FileHandle ddn((folder + "/model.ddn").c_str(), "wb");
         writeSaveRecord(ddn.get(), singleTimeHeader("DRAWDOWN", 3, 1, 1), values.data());
       }
-      judge(i, leaves == Leaves::NoEndpoint ? "" : (folder + "/endpoint").c_str());
+      // Checked as the real runners check what a trial left.
+      judge(i, (folder + "/endpoint").c_str(), checkTrial(state, requests[i].kind, 0, 0, folder));
     }
   }
 };

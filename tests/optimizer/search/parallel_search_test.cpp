@@ -80,17 +80,19 @@ TEST(ParallelSearch, FailedProgramInOneJobReportedAsSerially) {
 }
 
 TEST(ParallelSearch, MissingEndpointStopsLikeSerial) {
-  // The tracker fails in every trial: the first ranking trial's judgement ends
-  // the run, and the other jobs are stopped and their folders removed.
+  // The tracker fails in every trial: every ranking trial is passed over after
+  // its retries, and with no candidate judged the run stops with status 4.
   const Control control = sixCandidates();
   Control noLockOut = control;
   noLockOut.settings = " 1 3 4 1 1.5 0.5 1 0 100.0 0 1 1 0";
   const std::string rules = "trackstatus 4\n";
   const SearchFiles serial = searchWith("", noLockOut, sixStandIn(rules));
   const SearchFiles parallel = searchWith("--jobs 3", noLockOut, sixStandIn(rules));
-  EXPECT_NE(serial.run.console.find("\n ** ERROR ** Unable to Open Endpoint file"),
+  EXPECT_NE(serial.run.console.find("\n ** ERROR ** No candidate scored above 0, and the "
+                                    "ranking trial of candidate 1 failed"),
             std::string::npos)
       << serial.run.console;
+  EXPECT_EQ(serial.run.exitCode, 4);
   expectSameAsSerial(serial, parallel);
 }
 

@@ -138,19 +138,22 @@ ChoiceCase drawdownFileMissing() {
   control.settings = " 1 2 1 1 2.0 0.5 1 0 100.0 0 0 0 0";
   control.candidates = " 1 0\n 1 1 2 2 -100 -80 -400 0.5 1.0";
   control.particles = " 2 1.0\n 0 0 1 1.0 100\n 0 0 1 1.0 100";
-  return ChoiceCase{"drawdown_file_missing_is_reported",
+  // The drawdown limits cannot be checked: a failed rate trial, never a pass.
+  return ChoiceCase{"drawdown_file_missing_fails_the_rate_trial",
                     control,
                     "wellfile model.wel\ngrid 10 10 1\nreach 100\ndrawdown 100\n"
                     "particle 2 2 1\nparticle 9 9 1\n",
-                    {"\n ** WARNING ** Unable to open drawdown file model.ddn: no drawdown limit "
-                     "was checked in this run"
-                     "\n        Checking Current Well    (2,2,1)"
-                     "\n          Flow rate increased to: -200.000000"},
-                    {"Drawdown =", "reset to"},
+                    {"\n ** The rate trial 1 of well 1 failed: the run left no complete drawdown "
+                     "file model.ddn; running it again (retry 1 of 2)",
+                     "\n ** The rate trial 1 of well 1 failed: the run left no complete drawdown "
+                     "file model.ddn; running it again (retry 2 of 2)",
+                     "\n ** ERROR ** The rate trial 1 of well 1 failed in all 3 attempts: the run "
+                     "left no complete drawdown file model.ddn"},
+                    {"Drawdown =", "Flow rate increased to", "Unable to open drawdown file"},
                     {},
                     {},
-                    "\n ** WARNING ** Unable to open drawdown file model.ddn",
-                    0};
+                    "\n ** ERROR ** The rate trial 1 of well 1 failed in all 3 attempts",
+                    4};
 }
 
 class RateStage : public ::testing::TestWithParam<ChoiceCase> {};

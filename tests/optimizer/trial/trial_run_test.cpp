@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -41,10 +42,18 @@ void writeScript(const std::string& path, const char* text) {
   ::chmod(path.c_str(), 0755);
 }
 
+// With a complete endpoint file for the three particles of standInState, which
+// a test may replace.
 void installStandIns() {
   writeScript("talvemod.exe", kFlowScript);
   writeScript("mptalve.exe", kTrackingScript);
+  writeFileText("prepared_endpoint", endpointLine(1, 1, 1, 5.0) + endpointLine(1, 1, 1, 5.0) +
+                                     endpointLine(1, 1, 1, 5.0));
 }
+
+constexpr char kStopAdvice[] =
+    "\n ** The run stops; tv.rst holds the search as it stood after its last completed "
+    "iteration\n";
 
 TalverinState standInState() {
   TalverinState s;
@@ -54,6 +63,7 @@ TalverinState standInState() {
   s.particles = {particle(1, 50), particle(1, 50), particle(1, 50)};
   setTotals(s);
   openReport(s);
+  s.trialPolicy.retries = 0;  // one attempt: retries have tests of their own
   return s;
 }
 
@@ -98,21 +108,24 @@ TEST(TrialRun, QuietModeDiscardsTheProgramsOutputAndEchoesTheStatusLine) {
   }
 }
 
+// Both programs always run; a ranking trial comes back failed for the search
+// to pass over, every other kind ends the run with status 4 naming the trial.
 TEST(TrialRun, ExitStatusMessagesOfEveryKind) {
   struct Case {
     TrialKind kind;
     const char* console;
+    const char* trial;  // nullptr: a ranking trial, which comes back
   };
   const Case cases[] = {
-      {TrialKind::LockOut, ""},
-      {TrialKind::Candidate, "\n Error Running MODFLOW (3)\n Error Running MODPATH (5)"},
-      {TrialKind::Rate, "Error running MODPATH (5)"},
-      {TrialKind::Polish, "Error running MODPATH (5)"},
-      {TrialKind::Final, "Error running MODPATH (5)"},
-      {TrialKind::LockOutMode2, "Error running MODPATH (5)"},
-      {TrialKind::CandidateMode2, ""},
-      {TrialKind::RateMode2, ""},
-      {TrialKind::FinalMode2, ""},
+      {TrialKind::LockOut, "", "lock-out trial"},
+      {TrialKind::Candidate, "\n Error Running MODFLOW (3)\n Error Running MODPATH (5)", nullptr},
+      {TrialKind::Rate, "Error running MODPATH (5)", "rate trial 3 of well 2"},
+      {TrialKind::Polish, "Error running MODPATH (5)", "polishing trial 3"},
+      {TrialKind::Final, "Error running MODPATH (5)", "final run"},
+      {TrialKind::LockOutMode2, "Error running MODPATH (5)", "lock-out trial"},
+      {TrialKind::CandidateMode2, "", nullptr},
+      {TrialKind::RateMode2, "", "rate trial 3 of well 2"},
+      {TrialKind::FinalMode2, "", "final run"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -120,15 +133,29 @@ TEST(TrialRun, ExitStatusMessagesOfEveryKind) {
     writeFileText("flow_status", "3\n");
     writeFileText("track_status", "5\n");
     TalverinState s = standInState();
+    s.candidates = {CandidateWell{}};
     TrialRequest request;
     request.kind = c.kind;
     request.wellCount = 1;
-    TrialOutcome outcome;
-    const std::string console = captureStdout([&] { outcome = runTrial(s, request); });
-    EXPECT_EQ(console, c.console) << static_cast<int>(c.kind);
-    EXPECT_EQ(outcome.flowStatus, 3);
-    EXPECT_EQ(outcome.trackingStatus, 5);
-    EXPECT_EQ(readFileText("calls.log"), "talvemod\nmptalve\n");  // a failure never stops the trial
+    request.candidate = 0;
+    request.shownWell = 2;
+    request.shownRun = 3;
+    const ChildResult child = runInChild([&] {
+      const TrialOutcome outcome = runTrial(s, request);
+      std::exit(outcome.check.failed && outcome.flowStatus == 3 && outcome.trackingStatus == 5
+                    ? 0
+                    : 9);
+    });
+    if (c.trial == nullptr) {
+      EXPECT_EQ(child.exitCode, 0) << static_cast<int>(c.kind);
+      EXPECT_EQ(child.console, c.console) << static_cast<int>(c.kind);
+    } else {
+      EXPECT_EQ(child.exitCode, 4) << static_cast<int>(c.kind);
+      EXPECT_EQ(child.console, std::string(c.console) + "\n ** ERROR ** The " + c.trial +
+                                   " failed: talvemod.exe ended with exit status 3" + kStopAdvice)
+          << static_cast<int>(c.kind);
+    }
+    EXPECT_EQ(readFileText("calls.log"), "talvemod\nmptalve\n");
   }
 }
 
@@ -180,16 +207,21 @@ TEST(TrialRun, MissingEndpointFileAfterAFailedTracker) {
   ScratchDir dir;
   installStandIns();
   writeFileText("track_status", "1");
+  std::remove("prepared_endpoint");
   TalverinState s = standInState();
   TrialRequest request;
   request.kind = TrialKind::Rate;
   request.wellCount = 1;
+  request.shownWell = 1;
+  request.shownRun = 2;
   const ChildResult child = runInChild([&] {
     runTrial(s, request);
     evaluateFull(s, 1, FullEvaluation::RateTrial);
   });
-  EXPECT_EQ(child.exitCode, 0);
-  EXPECT_EQ(child.console, "Error running MODPATH (1)\n ** ERROR ** Unable to Open Endpoint file");
+  EXPECT_EQ(child.exitCode, 4);
+  EXPECT_EQ(child.console, std::string("Error running MODPATH (1)\n ** ERROR ** The rate trial 2 "
+                                       "of well 1 failed: mptalve.exe ended with exit status 1") +
+                               kStopAdvice);
 }
 
 TEST(TrialRun, ProgramThatCannotBeStartedShowsAsNonZeroStatus) {

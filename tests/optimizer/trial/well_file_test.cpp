@@ -2,6 +2,8 @@
 // files written by hand.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,7 +21,13 @@ std::string expected(const std::string& name) {
 }
 
 // Stand-ins that do nothing, so only the files are under test.
-const ModelPrograms kNoPrograms{"true", "true"};
+// Programs that do nothing but leave the (empty) endpoint file of a trial
+// without particles, written into the working directory of the test.
+ModelPrograms noPrograms() {
+  writeFileText("leave_endpoint.sh", "#!/bin/sh\n: > endpoint\n");
+  chmod("leave_endpoint.sh", 0755);
+  return ModelPrograms{"true", "./leave_endpoint.sh"};
+}
 
 OtherWell other(int layer, int row, int column, double rate) {
   return OtherWell{layer, row, column, rate};
@@ -150,7 +158,7 @@ TEST(WellFile, EveryCaseMatchesItsHandWrittenFile) {
     openReport(state);
     TrialRequest request;
     c.build(state, request);
-    runTrial(state, request, kNoPrograms);
+    runTrial(state, request, noPrograms());
     EXPECT_EQ(readFileText("model.wel"), expected(c.wellFile));
     if (c.designListing != nullptr) {
       EXPECT_EQ(readFileText("talve.wel"), expected(c.designListing));
@@ -172,7 +180,7 @@ TEST(WellFile, ZoneTotalsHoldTheUnroundedExtractionOfTheLastFile) {
   TrialRequest request;
   request.kind = TrialKind::Rate;
   request.wellCount = 2;
-  const TrialOutcome outcome = runTrial(state, request, kNoPrograms);
+  const TrialOutcome outcome = runTrial(state, request, noPrograms());
   EXPECT_DOUBLE_EQ(state.zoneExtracted[3], -2.5);
   EXPECT_DOUBLE_EQ(state.zoneExtracted[5], -0.04);  // written as -0.0, summed unrounded
   EXPECT_EQ(state.zoneExtracted[7], 0.0);
@@ -191,7 +199,7 @@ TEST(WellFile, RateTrialsResetCapturedCountsOfTheWellsWritten) {
   TrialRequest request;
   request.kind = TrialKind::RateMode2;
   request.wellCount = 2;
-  const TrialOutcome outcome = runTrial(state, request, kNoPrograms);
+  const TrialOutcome outcome = runTrial(state, request, noPrograms());
   EXPECT_EQ(state.wellSet.entries[0].capturedCount, 0);
   EXPECT_EQ(state.wellSet.entries[1].capturedCount, 0);
   EXPECT_EQ(state.wellSet.entries[2].capturedCount, 5);  // not in this trial
@@ -244,7 +252,7 @@ TEST(WellFile, WellFileThatCannotBeCreatedEndsTheProgram) {
     state.settings.wellFileName = "no_such_folder/model.wel";
     TrialRequest request;
     request.kind = kind;
-    const ChildResult child = runInChild([&] { runTrial(state, request, kNoPrograms); });
+    const ChildResult child = runInChild([&] { runTrial(state, request, noPrograms()); });
     EXPECT_EQ(child.exitCode, 0);
     EXPECT_EQ(child.console, "\n ** ERROR ** Unable to Open Well File");
   }

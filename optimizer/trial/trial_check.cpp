@@ -1,0 +1,186 @@
+#include "optimizer/trial/trial_check.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "optimizer/trial/endpoint_reader.h"
+
+namespace fs = std::filesystem;
+
+std::string headFileName(const std::string& drawdownFileName) {
+  const std::size_t dot = drawdownFileName.find(".d");
+  if (dot == std::string::npos) return drawdownFileName + "hds";
+  const std::size_t tail = dot + 1;
+  if (drawdownFileName.size() - tail < 3) return drawdownFileName.substr(0, tail) + "hds";
+  return drawdownFileName.substr(0, tail) + "hds" + drawdownFileName.substr(tail + 3);
+}
+
+namespace {
+
+fs::path inFolder(const std::string& folder, const std::string& name) {
+  const fs::path file(name);
+  return file.is_absolute() ? file : fs::path(folder) / file;
+}
+
+void removeModelFile(const std::string& folder, const std::string& name) {
+  if (name.empty()) return;
+  if (fs::path(name).is_absolute() && folder != ".") return;
+  std::error_code ignored;
+  fs::remove(inFolder(folder, name), ignored);
+}
+
+bool isWhole(const std::string& text, long long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool isReal(std::string text, double& value) {
+  if (text.empty()) return false;
+  for (char& c : text) {
+    if (c == 'd' || c == 'D') c = 'E';  // Fortran's double-precision exponent
+  }
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0';
+}
+
+// What is wrong with one record line, or "".
+std::string recordProblem(const std::string& line) {
+  std::string fields[9];
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (count < 9) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',' ||
+                               line[i] == '\r'))
+      ++i;
+    if (i >= line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',' &&
+           line[i] != '\r')
+      ++i;
+    fields[count++] = line.substr(start, i - start);
+  }
+  if (count < 9) return "it holds " + std::to_string(count) + " of the 9 leading fields";
+  for (std::size_t k = 0; k < 4; ++k) {
+    long long whole = 0;
+    if (!isWhole(fields[k], whole)) return "field " + std::to_string(k + 1) + " '" + fields[k] +
+                                           "' is not a whole number";
+  }
+  for (std::size_t k = 4; k < 9; ++k) {
+    double real = 0.0;
+    if (!isReal(fields[k], real)) return "field " + std::to_string(k + 1) + " '" + fields[k] +
+                                         "' is not a number";
+    if (k == 8 && !(std::isfinite(real) && real >= 0.0))
+      return "its travel time '" + fields[k] + "' is not a finite time of 0 or more";
+  }
+  return "";
+}
+
+}  // namespace
+
+void removeTrialOutputs(const TalverinState& state, const std::string& folder) {
+  std::error_code ignored;
+  fs::remove(fs::path(folder) / kEndpointFileName, ignored);
+  const std::string& drawdown = state.settings.drawdownFileName;
+  removeModelFile(folder, drawdown);
+  if (!drawdown.empty()) removeModelFile(folder, headFileName(drawdown));
+}
+
+bool trialReadsDrawdowns(TrialKind kind) {
+  return kind == TrialKind::Rate || kind == TrialKind::Improve;
+}
+
+std::string endpointFileProblem(const std::string& path, std::size_t particles) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "the run left no endpoint file";
+  std::string line;
+  std::size_t records = 0;
+  bool header = true;
+  while (records < particles && std::getline(in, line)) {
+    if (header && !line.empty() && line[0] == '@') continue;
+    header = false;
+    const std::string problem = recordProblem(line);
+    if (!problem.empty()) {
+      // A last line cut short reads as a short file, not as a bad record.
+      if (in.eof()) break;
+      return "record " + std::to_string(records + 1) + " of the endpoint file is damaged: " +
+             problem;
+    }
+    ++records;
+  }
+  if (records < particles)
+    return "the endpoint file holds " + std::to_string(records) + " of " +
+           std::to_string(particles) + " particles";
+  return "";
+}
+
+TrialCheck checkTrial(const TalverinState& state, TrialKind kind, int flowStatus,
+                      int trackingStatus, const std::string& folder) {
+  TrialCheck check;
+  check.notConverged = flowStatus == kNotConvergedStatus;
+  if (flowStatus != 0 && !(check.notConverged && state.trialPolicy.acceptNonconverged)) {
+    check.failed = true;
+    check.cause = check.notConverged
+                      ? "the flow solution did not converge (talvemod.exe exit status 2); " +
+                            std::string(kSolverAdvice)
+                      : "talvemod.exe ended with exit status " + std::to_string(flowStatus);
+    return check;
+  }
+  if (trackingStatus != 0) {
+    check.failed = true;
+    check.cause = "mptalve.exe ended with exit status " + std::to_string(trackingStatus);
+    return check;
+  }
+  const std::string endpoint = (fs::path(folder) / kEndpointFileName).string();
+  check.cause = endpointFileProblem(endpoint, state.particles.size());
+  if (!check.cause.empty()) {
+    check.failed = true;
+    return check;
+  }
+  if (trialReadsDrawdowns(kind) && !state.settings.drawdownFileName.empty()) {
+    const std::string& name = state.settings.drawdownFileName;
+    const fs::path drawdown = inFolder(folder, name);
+    std::error_code error;
+    const auto size = fs::file_size(drawdown, error);
+    const std::uintmax_t cells = static_cast<std::uintmax_t>(state.grid.rows) *
+                                 static_cast<std::uintmax_t>(state.grid.columns);
+    const std::uintmax_t needed =
+        static_cast<std::uintmax_t>(state.grid.layers) * (44 + 4 * cells);
+    if (error || size < needed) {
+      check.failed = true;
+      check.cause = "the run left no complete drawdown file " + name;
+    }
+  }
+  return check;
+}
+
+std::string trialName(const TrialRequest& request) {
+  switch (request.kind) {
+    case TrialKind::LockOut:
+    case TrialKind::LockOutMode2:
+      return "lock-out trial";
+    case TrialKind::Candidate:
+      return "ranking trial of candidate " + std::to_string(request.candidate + 1);
+    case TrialKind::CandidateMode2:
+      return "ranking trial of site " + std::to_string(request.shownRun);
+    case TrialKind::Rate:
+    case TrialKind::RateMode2:
+      return "rate trial " + std::to_string(request.shownRun) + " of well " +
+             std::to_string(request.shownWell);
+    case TrialKind::Polish:
+      return "polishing trial " + std::to_string(request.shownRun);
+    case TrialKind::Final:
+    case TrialKind::FinalMode2:
+      return "final run";
+    case TrialKind::Improve:
+      return "improvement trial " + std::to_string(request.shownRun);
+  }
+  return "trial";
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Whether a trial's programs left what its judgement reads. A trial is failed
+// when a program exits with a non-zero status, when the endpoint file is
+// missing, holds fewer records than particles, or a record that does not
+// parse or whose travel time is not finite or negative, and when a drawdown
+// file that the judgement reads is missing or short. Its files are removed
+// before every run, so that a program that fails leaves nothing that looks
+// like a result.
+#include <string>
+
+#include "optimizer/input/talverin_state.h"
+#include "optimizer/trial/trial_kind.h"
+
+// The reference flow program's status, and the real programs' wrappers', for a
+// flow solution that did not converge.
+inline constexpr int kNotConvergedStatus = 2;
+
+// The head file's name from the drawdown file's: the three characters after
+// the first ".d" become "hds" (model.ddn -> model.hds; a shorter tail, as in
+// run.dd, ends the name in hds); without ".d" the name gets "hds" appended.
+std::string headFileName(const std::string& drawdownFileName);
+
+// Removes the endpoint, drawdown and head files from folder ("." for the
+// working directory). A drawdown file named by an absolute path is removed
+// only for the working directory: job folders share it.
+void removeTrialOutputs(const TalverinState& state, const std::string& folder);
+
+struct TrialCheck {
+  bool failed = false;
+  bool notConverged = false;  // the flow program exited with kNotConvergedStatus
+  std::string cause;          // what went wrong, naming the program or the file
+};
+
+// The drawdown file is read after rate and improvement trials.
+bool trialReadsDrawdowns(TrialKind kind);
+
+// The trial that ran in folder with these exit statuses. A flow solution that
+// did not converge is judged as converged when the policy accepts it.
+TrialCheck checkTrial(const TalverinState& state, TrialKind kind, int flowStatus,
+                      int trackingStatus, const std::string& folder);
+
+// The endpoint file at path: "" when it holds a complete, sound record for
+// every particle, else what is wrong with it.
+std::string endpointFileProblem(const std::string& path, std::size_t particles);
+
+// A name for the trial in messages: "ranking trial of candidate 4 (well 2)".
+std::string trialName(const TrialRequest& request);
+
+// The solver settings to look at when a flow solution does not converge.
+inline constexpr char kSolverAdvice[] =
+    "look at the solver settings: the closure criteria and iteration limits of the solver "
+    "package (PCG: HCLOSE, RCLOSE, MXITER, ITER1), or --accept-nonconverged for a model known "
+    "to converge only loosely";
