@@ -5,7 +5,6 @@
 #include <string>
 
 #include "optimizer/input/exit_status.h"
-#include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/report/report_output.h"
 #include "optimizer/trial/endpoint_reader.h"

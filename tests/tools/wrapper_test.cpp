@@ -1,6 +1,7 @@
 // The wrapper scripts talvemod.exe and mptalve.exe, run with stand-in MODFLOW
 // and MODPATH programs made here: the budget unit in the well file, the exit
-// status after an abnormal MODFLOW run, and no endpoint after a failed MODPATH.
+// status after an abnormal or unconverged MODFLOW run, and no endpoint after a
+// failed MODPATH.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -78,6 +79,13 @@ const char kNameFile[] = "LIST 2 site.lst\nDIS 11 site.dis\nBAS6 12 site.bas\nLP
 
 const char kNormalEnd[] = "printf ' Normal termination of simulation\\n' >> site.lst\n";
 
+// MODFLOW-2005's words when the solver fails: in the listing for the step, and
+// on the console at the end of the run.
+const char kStepNotConverged[] =
+    "printf '%s\\n' '****FAILED TO MEET SOLVER CONVERGENCE CRITERIA IN TIME STEP    1 OF STRESS PERIOD    1****'"
+    " 'FAILURE TO MEET SOLVER CONVERGENCE CRITERIA' >> site.lst\n";
+const char kRunNotConverged[] = "printf '%s\\n' ' FAILED TO MEET SOLVER CONVERGENCE CRITERIA            1  TIME(S)'\n";
+
 // Records what the stand-in MODFLOW was given and saw.
 const char kRecordRun[] = "printf '%s\\n' \"$1\" > modflow-args.txt\ncp -- site.wel seen.wel\n";
 
@@ -107,9 +115,17 @@ std::vector<ModflowCase> modflowCases() {
        "did not terminate normally"},
       {"non_zero_status", kRecordRun + listing + kNormalEnd + "exit 3\n", {}, {}, 1, true, withUnit,
        "ended with status 3"},
-      {"not_converged",
-       kRecordRun + listing + "printf ' FAILED TO MEET SOLVER CONVERGENCE CRITERIA\\n' >> site.lst\n" + kNormalEnd, {},
-       {}, 2, false, withUnit, "did not converge"},
+      // MODFLOW-2005 1.12.01b: status 0, outputs written, and the console's
+      // last line replaces "Normal termination".
+      {"not_converged", kRecordRun + listing + kStepNotConverged + kRunNotConverged, {}, {}, 2, false, withUnit,
+       "did not converge"},
+      // A build that tells of the failure in its listing only.
+      {"not_converged_in_listing_only", kRecordRun + listing + kStepNotConverged + kNormalEnd, {}, {}, 2, false,
+       withUnit, "did not converge"},
+      // A failed step, then no word of the run's end: its outputs may be missing.
+      {"not_converged_then_stopped", kRecordRun + listing + kStepNotConverged, {}, {}, 1, true, withUnit,
+       "did not terminate normally"},
+      {"killed", kRecordRun + listing + "kill -s KILL $$\n", {}, {}, 1, true, withUnit, "ended with status 137"},
       {"normal_end_on_console_only", kRecordRun + listing + "printf ' Normal termination of simulation\\n'\n", {}, {}, 0,
        false, withUnit, ""},
       {"program_missing", "", {}, {{"MODFLOW", "./no-such-modflow"}}, 1, true, "", "ended with status 127"},
