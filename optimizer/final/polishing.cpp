@@ -49,9 +49,17 @@ PolishEnding polishRates(TalverinState& state, int wellCount, const ModelProgram
   reportPrintf(state, "\n\n ########## Final Polishing Step (%d)##########\n", polishLimit);
   if (polishLimit <= 0) return PolishEnding::NoRuns;
 
+  // The design kept is that of the last trial that met the target (or the
+  // search's own): its maximum travel time is the one the report gives, not a
+  // rejected trial's.
+  double keptMaxTravelTime = state.trialResult.maxTravelTime;
+  const auto ending = [&](PolishEnding e) {
+    state.trialResult.maxTravelTime = keptMaxTravelTime;
+    return e;
+  };
   for (;;) {
     current = nextWell(polishDone, current);
-    if (current < 0) return PolishEnding::Complete;
+    if (current < 0) return ending(PolishEnding::Complete);
     ++polishCount;
 
     TrialRequest request;
@@ -76,6 +84,7 @@ PolishEnding polishRates(TalverinState& state, int wellCount, const ModelProgram
       evaluatePolish(state, n);
       const double tmax = state.trialResult.maxTravelTime;
       if (meetsTarget(state)) {
+        keptMaxTravelTime = tmax;
         reportPrintf(state, " ## All Particles Captured! tmax=%f ##", tmax);
       } else {
         reportPrintf(state, " ## Not All Particles Captured! Rate reset tmax=%f ##", tmax);
@@ -84,6 +93,6 @@ PolishEnding polishRates(TalverinState& state, int wellCount, const ModelProgram
       }
       if (polishCount == polishLimit) reportPrintf(state, "\n\n Ran out of polishing iterations");
     }
-    if (polishCount >= polishLimit) return PolishEnding::OutOfRuns;
+    if (polishCount >= polishLimit) return ending(PolishEnding::OutOfRuns);
   }
 }

@@ -80,6 +80,9 @@ struct TableCase {
   double rate1;
   double rate2;
   int trials;
+  // Of the design kept: the search's own (77, as set below) until a trial
+  // meets the target; never a rejected trial's.
+  double keptMaxTravelTime;
 };
 
 TEST(Polishing, Table) {
@@ -95,7 +98,7 @@ TEST(Polishing, Table) {
        "\n           ** Well 2 reduced below minimum of -50.000000**"
        "\n Total Wells: 2  -  Polishing Simulation 3\n"
        "\n           ** Well 1 reduced below minimum of -85.000000**",
-       -90.0, -50.0, 1},
+       -90.0, -50.0, 1, 30.0},
       {"a trial that misses the target resets the rate", 95, 100,
        "\n\n ########## Final Polishing Step (50)##########\n"
        "\n Total Wells: 2  -  Polishing Simulation 1\n"
@@ -105,7 +108,7 @@ TEST(Polishing, Table) {
        " ## Not All Particles Captured! Rate reset tmax=99999.000000 ##"
        "\n Total Wells: 2  -  Polishing Simulation 2\n"
        "\n           ** Well 2 reduced below minimum of -50.000000**",
-       -100.0, -50.0, 1},
+       -100.0, -50.0, 1, 77.0},
       {"all captured keeps the rate below a required percentage above 100", 80, 150,
        "\n\n ########## Final Polishing Step (50)##########\n"
        "\n Total Wells: 2  -  Polishing Simulation 1\n"
@@ -117,7 +120,7 @@ TEST(Polishing, Table) {
        "\n           ** Well 2 reduced below minimum of -50.000000**"
        "\n Total Wells: 2  -  Polishing Simulation 3\n"
        "\n           ** Well 1 reduced below minimum of -85.000000**",
-       -90.0, -50.0, 1},
+       -90.0, -50.0, 1, 30.0},
   };
   for (const TableCase& c : cases) {
     ScratchDir dir;
@@ -125,6 +128,7 @@ TEST(Polishing, Table) {
     TalverinState s =
         polishState({{2, 2, -100, -85}, {3, 4, -50, -50}}, 0.9, 5, c.requiredPercent);
     setParticles(s, {{2, 2, c.need1, 1, 1, 1, 10}, {3, 4, 40, 5, 5, 1, 30}});
+    s.trialResult.maxTravelTime = 77.0;
     PolishEnding ending = PolishEnding::NoRuns;
     const std::string console = captureStdout([&] { ending = polishRates(s, 2, ModelPrograms{}); });
     EXPECT_EQ(ending, PolishEnding::Complete) << c.name;
@@ -133,6 +137,7 @@ TEST(Polishing, Table) {
     EXPECT_NEAR(s.wellSet.entries[1].rate, c.rate2, 1e-9) << c.name;
     EXPECT_EQ(linesOf(readFileText("calls.log"), "talvemod"), c.trials) << c.name;
     EXPECT_EQ(console, "") << c.name;
+    EXPECT_EQ(s.trialResult.maxTravelTime, c.keptMaxTravelTime) << c.name;
   }
 }
 
