@@ -188,7 +188,7 @@ TEST(TrialRun, MissingEndpointFileAfterAFailedTracker) {
     runTrial(s, request);
     evaluateFull(s, 1, FullEvaluation::RateTrial);
   });
-  EXPECT_EQ(child.exitCode, 0);
+  EXPECT_EQ(child.exitCode, 4);
   EXPECT_EQ(child.console, "Error running MODPATH (1)\n ** ERROR ** Unable to Open Endpoint file");
 }
 
