@@ -280,7 +280,7 @@ TEST(FinalStage, TravelTimeFileThatCannotBeOpenedEndsThePolishedFinal) {
   ::mkdir("ttime.ddn", 0755);
   TalverinState s = finalState(1);
   std::string console;
-  EXPECT_EQ(runFinal(s, 2, console), 0);
+  EXPECT_EQ(runFinal(s, 2, console), 5);
   const std::string message = "\n ** ERROR ** Unable to Open Travel Time file";
   ASSERT_GE(console.size(), message.size());
   EXPECT_EQ(console.substr(console.size() - message.size()), message);

@@ -321,6 +321,7 @@ struct EchoCase {
   std::string control;
   std::string console;
   std::string report;
+  int exitCode;  // how the search after set-up ends
 };
 
 class SetupEcho : public ::testing::TestWithParam<EchoCase> {};
@@ -328,9 +329,10 @@ class SetupEcho : public ::testing::TestWithParam<EchoCase> {};
 TEST_P(SetupEcho, ReportAndConsoleByteForByte) {
   const EchoCase& c = GetParam();
   const TalverinRun run = runTalverin(c.control);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, c.exitCode);
   // Set-up's text byte for byte; the search that follows stops at its first
-  // trial, since the model programs of the run leave no endpoint file.
+  // trial, since the model programs of the run leave no endpoint file, or
+  // finds no legal site for the pattern.
   EXPECT_EQ(run.console.substr(0, c.console.size()), c.console);
   EXPECT_TRUE(isSetupThenSearch(run.report, c.report)) << run.report;
   EXPECT_TRUE(run.summary.empty() || run.summary.rfind("\n\n<<<< Iteration: 1 >>>>\n", 0) == 0);
@@ -349,16 +351,18 @@ std::string withCrLf(const std::string& text) {
 INSTANTIATE_TEST_SUITE_P(
     Levels, SetupEcho,
     ::testing::Values(
-        EchoCase{"level21_mode1", kLevel21Control, kLevel21Console, kLevel21Report},
-        EchoCase{"level24_mode1_reinjection", kLevel24Control, kLevel24Console, kLevel24Report},
-        EchoCase{"level26_mode2", kLevel26Mode2Control, kLevel26Mode2Console, kLevel26Mode2Report},
+        // 4: the first trial failed; 3: the search ended without a design.
+        EchoCase{"level21_mode1", kLevel21Control, kLevel21Console, kLevel21Report, 4},
+        EchoCase{"level24_mode1_reinjection", kLevel24Control, kLevel24Console, kLevel24Report, 4},
+        EchoCase{"level26_mode2", kLevel26Mode2Control, kLevel26Mode2Console, kLevel26Mode2Report,
+                 3},
         EchoCase{"crlf_file_reads_like_lf", withCrLf(kLevel24Control), kLevel24Console,
-                 kLevel24Report}),
+                 kLevel24Report, 4}),
     [](const ::testing::TestParamInfo<EchoCase>& info) { return std::string(info.param.name); });
 
 TEST(SetupControlFileName, LowerCaseNameIsTheFallback) {
   const TalverinRun run = runTalverin(kLevel21Control, "talverin.dat");
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 4);  // set-up passed: the first trial found no endpoint
   EXPECT_TRUE(isSetupThenSearch(run.report, kLevel21Report)) << run.report;
 }
 

@@ -244,7 +244,7 @@ TEST_F(ClusterSearch, CancelledTaskReportedAsAFailedTrial) {
   const int status = waitForChild(child);
   fs::remove(pids);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 4);
 
   // The serial run's console up to trial 2's status line, then its failure.
   const SearchFiles serial = searchWith("", rankingFirst(), sixStandIn(""));
@@ -304,7 +304,7 @@ TEST_F(ClusterSearch, RefusedSubmissionStopsBeforeTheFirstTrial) {
   const std::string tail = "\n Options from TALVERIN_SBATCH_OPTIONS: --partition=nosuchpartition";
   ASSERT_GE(said.size(), tail.size());
   EXPECT_EQ(said.substr(said.size() - tail.size()), tail) << run.console;
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(site.exists("standin.log")) << "a trial ran";
   EXPECT_FALSE(site.exists("talverin_jobs"));
 }

@@ -290,7 +290,7 @@ TEST(ImproveStage, CommandLineRefusals) {
   for (const Case& c : cases) {
     SearchSite site;
     const SearchRun run = site.run(c.arguments);
-    EXPECT_EQ(run.exitCode, 1) << c.arguments;
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
     EXPECT_EQ(run.console, c.console) << c.arguments;
     EXPECT_FALSE(site.exists("talverin.out")) << c.arguments;
   }
@@ -304,7 +304,7 @@ TEST(ImproveStage, RefusedForModeTwoBeforeTheSearch) {
   site.write("TALVERIN.DAT", Mode2Control().text());
   site.write("standin.dat", mode2StandIn(kThreeParticles));
   const SearchRun run = site.run("--improve");
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.console.find("\n ** ERROR ** --improve works with Mode 1 searches only; this "
                              "control file sets Mode 2\n"),
             std::string::npos)

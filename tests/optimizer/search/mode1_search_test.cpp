@@ -109,7 +109,7 @@ ChoiceCase allScoresZeroFirstRemoved() {
                {"talvemod: Well: 2 - Stage 1 - Run 2 of 2\n"},
                {"Run 1 of 2", "Stage 2"},
                "",
-               0};
+               3};
   c.control.settings = " 1 3 3 1 2.0 0.5 1 0 100.0 0 0 0 0";
   return c;
 }
@@ -180,7 +180,7 @@ ChoiceCase closenessBothZero() {
                     {},
                     {},
                     "",
-                    0};
+                    3};
 }
 
 ChoiceCase priorityTwoComesInAndRunsOut() {
@@ -203,11 +203,12 @@ ChoiceCase priorityTwoComesInAndRunsOut() {
       {"Well: 1 - Stage 1 - Run 1 of 1", "Well: 2 - Stage 1 - Run 2 of 2"},
       {"Well: 1 - Stage 1 - Run 2", "Well: 3 - Stage 1"},
       "\n *** Adding Priority 2 Wells ***\n",
-      0};
+      3};
 }
 
 ChoiceCase rankOnlyOnce() {
   // rankEachIteration 0: iteration 2 chooses from the scores of iteration 1.
+  // No candidate reaches (5,10): the search ends without a design.
   Control control;
   control.settings = " 1 1 3 1 2.0 0.5 0 0 100.0 0 0 0 0";
   control.candidates =
@@ -224,7 +225,7 @@ ChoiceCase rankOnlyOnce() {
                     {"Well: 1 - Stage 1 - Run 3 of 3", "Well: 2 - Stage 2 - Run 1 of 1"},
                     {"Well: 2 - Stage 1"},
                     "",
-                    0};
+                    3};
 }
 
 ChoiceCase givenWellsFillTheSet() {
@@ -259,7 +260,7 @@ ChoiceCase wellLimit() {
                     {"Well: 2 - Stage 2 - Run 1 of 1"},
                     {},
                     "\n Could not get an optimum solution with only 2 wells!",
-                    0};
+                    3};
 }
 
 ChoiceCase lockOutWithEmptySet() {

@@ -218,7 +218,7 @@ Mode2Case tieGoesToLowerSite() {
                    {"\n   Well 1 (2,4,1)   Q = -100.000000   Particles Captured = 1"},
                    {},
                    "\n Could not get an optimum solution with only 1 wells!",
-                   0};
+                   3};
 }
 
 Mode2Case allZeroChoosesLowestFreeSite() {
@@ -242,7 +242,7 @@ Mode2Case allZeroChoosesLowestFreeSite() {
                     "\n   Well 3 (2,8,1)   Q = -100.000000   Particles Captured = 0"},
                    {},
                    "\n Could not get an optimum solution with only 2 wells!",
-                   0};
+                   3};
 }
 
 Mode2Case rankOnceNeverRechoosesUsedSite() {
@@ -267,7 +267,8 @@ Mode2Case rankOnceNeverRechoosesUsedSite() {
 
 Mode2Case extractionTotalOnlyNegative() {
   // The pattern's second well injects 30: the pumping total counts only the
-  // extraction, TVSummary.plt carries the injection apart.
+  // extraction, TVSummary.plt carries the injection apart. One pattern
+  // catches 2 of 3 particles: the well limit ends the search.
   Mode2Control control = withSettings(" 2 1 1 0 1.5 0.5 1 0 100.0 0 0 0 0");
   control.pattern = " 2\n 1 0 0 -100 -50 -400 5.0\n 1 0 2 30 10 60 5.0";
   return Mode2Case{"extraction_total_counts_negative_rates_only",
@@ -284,7 +285,7 @@ Mode2Case extractionTotalOnlyNegative() {
                      "Number of Wells,Total Q,Total Injection,Particles Captured Out of 3\n"
                      "1,-100.000000,30.000000,2\n"}},
                    "",
-                   0};
+                   3};
 }
 
 Mode2Case noLegalSites() {
@@ -300,13 +301,14 @@ Mode2Case noLegalSites() {
                    {},
                    {},
                    "\n No legal sites found for well patterns!",
-                   0};
+                   3};
 }
 
 Mode2Case patternReachingPastGridIsNotASite() {
   // Wells three columns apart: column period 1 + 3 + 1 = 5, anchors in columns
   // 5 and 10. Row 10 alone is legal, every cell of it, yet from (10,10) the
-  // second well would stand in column 13, outside the grid.
+  // second well would stand in column 13, outside the grid. The one site
+  // reaches no particle: the well limit ends the search.
   Mode2Control control = withSettings(" 2 1 1 0 1.5 0.5 1 0 100.0 0 0 0 0", 1);
   control.pattern = " 2\n 1 0 0 -100 -50 -400 5.0\n 1 0 3 -50 -25 -400 5.0";
   control.legal = legalRows(10, 10);
@@ -321,7 +323,7 @@ Mode2Case patternReachingPastGridIsNotASite() {
                    {},
                    {},
                    "",
-                   0};
+                   3};
 }
 
 Mode2Case outOfSites() {
@@ -340,7 +342,7 @@ Mode2Case outOfSites() {
                    {"\n\n<<<< Iteration: 3 >>>>"},
                    {},
                    "",
-                   0};
+                   3};
 }
 
 Mode2Case maxWellsZero() {
@@ -355,7 +357,7 @@ Mode2Case maxWellsZero() {
                    {},
                    {},
                    "\n Could not get an optimum solution with only 0 wells!",
-                   0};
+                   3};
 }
 
 Mode2Case lockOutAndCaptureCell() {
@@ -405,7 +407,7 @@ Mode2Case negativeWeightInCaptureCell() {
                    {"\n 2 Wells with total pumping of -150.000000 captured 1 out of 2 particles"},
                    {},
                    "\n Could not get an optimum solution with only 1 wells!",
-                   0};
+                   3};
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -58,7 +58,7 @@ TEST(ParallelSearch, FolderFreedByAJudgementTakesTheNextTrialAtOnce) {
   fs::remove(marks);
   ASSERT_GE(sequence.size(), 6u) << sequence;
   EXPECT_EQ(sequence.substr(0, 4), "++-+") << sequence;
-  EXPECT_EQ(run.run.exitCode, 0);
+  EXPECT_EQ(run.run.exitCode, 3);  // one well allowed: the search ends without a design
 }
 
 TEST(ParallelSearch, EnvironmentVariableSetsTheJobs) {
@@ -113,7 +113,7 @@ TEST(ParallelSearch, CommandLineRefusals) {
   for (const Case& c : cases) {
     SearchSite site;
     const SearchRun run = site.run(c.arguments);
-    EXPECT_EQ(run.exitCode, 1) << c.arguments;
+    EXPECT_EQ(run.exitCode, 2) << c.arguments;
     EXPECT_EQ(run.console, c.console) << c.arguments;
     EXPECT_FALSE(site.exists("talverin.out")) << c.arguments;
   }
@@ -141,7 +141,7 @@ TEST(ParallelSearch, ClusterWithoutSbatchStopsBeforeTheFirstTrial) {
       "found";
   ASSERT_GE(run.console.size(), message.size()) << run.console;
   EXPECT_EQ(run.console.substr(run.console.size() - message.size()), message) << run.console;
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(site.exists("standin.log")) << "a trial ran";
   EXPECT_FALSE(site.exists("talverin_jobs"));
 }

@@ -1,6 +1,8 @@
 // The flow-rate stage of Mode 1 searches, through whole searches with the
 // stand-in model programs; every rate below was worked out by hand from the
 // stand-in's rules (reach |Q| / 100 cells, drawdown |Q| / 100 / (d + 1)).
+// The particle at (9,9) lies out of every well's reach: unless found
+// infeasible first, a search ends at the well limit, without a design.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,7 +31,7 @@ ChoiceCase raiseToMaxAndHold() {
                     {"Well: 1 - Stage 2 - Run 4 of 4"},
                     {},
                     "",
-                    0};
+                    3};
 }
 
 ChoiceCase selectedLoweredCurrentRaisedThenFalling() {
@@ -68,7 +70,7 @@ ChoiceCase selectedLoweredCurrentRaisedThenFalling() {
       {"Well: 2 - Stage 2 - Run 2 of 2"},
       {},
       "",
-      0};
+      3};
 }
 
 ChoiceCase lowerToMinRate() {
@@ -89,7 +91,7 @@ ChoiceCase lowerToMinRate() {
                     {"Well: 1 - Stage 2 - Run 2 of 2"},
                     {},
                     "",
-                    0};
+                    3};
 }
 
 ChoiceCase noPolishOneRun() {
@@ -108,7 +110,7 @@ ChoiceCase noPolishOneRun() {
                     {"Well: 1 - Stage 2 - Run 1 of 5"},
                     {"Run 2 of 5"},
                     "",
-                    0};
+                    3};
 }
 
 ChoiceCase infeasibleFirstRun() {

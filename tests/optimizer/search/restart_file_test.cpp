@@ -272,7 +272,7 @@ TEST(RestartWrite, AFailedWriteLeavesThePreviousFile) {
     TalverinState s = mode2State();
     writeRestartMode2(s, 1);
   });
-  EXPECT_EQ(child.exitCode, 1);
+  EXPECT_EQ(child.exitCode, 5);
   EXPECT_EQ(child.console, "\n  Error opening restart file for writing");
   EXPECT_EQ(readFileText("tv.rst"), "  1\n  0\n  0\n");
 }
@@ -294,6 +294,7 @@ struct RefusalCase {
   const char* file;     // tv.rst text; nullptr: no tv.rst
   const char* blocker;  // a folder made under this name first, or nullptr
   std::string message;  // the whole console output
+  int exitCode;         // 1: a file that cannot be used; 5: one that cannot be written
 };
 
 // Valid Mode 2 file for mode2State(); the cases change one value.
@@ -304,7 +305,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RestartRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RestartRefusal, EndsWithItsMessageAndStatus1) {
+TEST_P(RestartRefusal, EndsWithItsMessageAndStatus) {
   const RefusalCase& c = GetParam();
   ScratchDir dir;
   if (c.file != nullptr) writeFileText("tv.rst", c.file);
@@ -324,7 +325,7 @@ TEST_P(RestartRefusal, EndsWithItsMessageAndStatus1) {
       case Action::WriteMode2: writeRestartMode2(s, 1); break;
     }
   });
-  EXPECT_EQ(child.exitCode, 1);
+  EXPECT_EQ(child.exitCode, c.exitCode);
   EXPECT_EQ(child.console, c.message);
   if (c.blocker == nullptr || std::string(c.blocker) != kRestartTempName) {
     EXPECT_FALSE(trialtest::fileExists(kRestartTempName)) << "a temporary file was left behind";
@@ -335,73 +336,73 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RestartRefusal,
     ::testing::Values(
         RefusalCase{"mode1_no_file", Action::ReadMode1, nullptr, nullptr,
-                    "\n  Error opening TV.RST for restart"},
+                    "\n  Error opening TV.RST for restart", 1},
         RefusalCase{"mode1_given_a_mode2_file", Action::ReadMode1, kMode2Good, nullptr,
-                    "\n  Incorrect Talverin Mode for restart"},
+                    "\n  Incorrect Talverin Mode for restart", 1},
         RefusalCase{"mode1_more_wells_than_maxWells", Action::ReadMode1, "1\n4\n", nullptr,
-                    "\n Error - Too many chosen wells in restart file"},
+                    "\n Error - Too many chosen wells in restart file", 1},
         RefusalCase{"mode1_negative_well_count", Action::ReadMode1, "1\n-1\n0\n", nullptr,
-                    "\n Error - Number of chosen wells in restart file (-1) is not valid"},
+                    "\n Error - Number of chosen wells in restart file (-1) is not valid", 1},
         RefusalCase{"mode1_screen_below_model", Action::ReadMode1,
                     "1\n1\n3 5 2 2 -1 -1 -1 0 0 0 1 -2 1\n0\n", nullptr,
                     "\n Error - Restart well 1: screen from layer 3 to layer 5 is outside the "
-                    "model layers 1 to 4"},
+                    "model layers 1 to 4", 1},
         RefusalCase{"mode1_screen_from_layer_0", Action::ReadMode1,
                     "1\n2\n1 1 2 2 -1 0 0 0 1 -1 1\n0 1 2 2 -1 0 0 0 1 -1 1\n0\n", nullptr,
                     "\n Error - Restart well 2: screen from layer 0 to layer 1 is outside the "
-                    "model layers 1 to 4"},
+                    "model layers 1 to 4", 1},
         RefusalCase{"mode1_screen_upside_down", Action::ReadMode1,
                     "1\n1\n3 2 2 2 -1 0 0 0 1 -1 1\n0\n", nullptr,
                     "\n Error - Restart well 1: screen from layer 3 to layer 2 is outside the "
-                    "model layers 1 to 4"},
+                    "model layers 1 to 4", 1},
         RefusalCase{"mode1_zone_1000", Action::ReadMode1, "1\n1\n1 1 2 2 -1 0 0 0 1 -1 1000\n0\n",
-                    nullptr, "\n Error - Restart well 1: zone 1000 is outside 0 to 999"},
+                    nullptr, "\n Error - Restart well 1: zone 1000 is outside 0 to 999", 1},
         RefusalCase{"mode1_more_candidates_than_the_list", Action::ReadMode1,
                     "1\n0\n5\n1 1\n1 1\n1 1\n1 1\n1 1\n", nullptr,
-                    "\n  Too many wells in restart file"},
+                    "\n  Too many wells in restart file", 1},
         RefusalCase{"mode1_cannot_create", Action::WriteMode1, nullptr, kRestartTempName,
-                    "\n  Error opening restart file for writing"},
+                    "\n  Error opening restart file for writing", 5},
         RefusalCase{"mode1_cannot_replace", Action::WriteMode1, nullptr, kRestartFileName,
-                    "\n  Error writing restart file"},
+                    "\n  Error writing restart file", 5},
         RefusalCase{"mode2_no_file", Action::ReadMode2, nullptr, nullptr,
-                    "\n  Error opening restart file"},
+                    "\n  Error opening restart file", 1},
         RefusalCase{"mode2_given_a_mode1_file", Action::ReadMode2, "1\n0\n0\n", nullptr,
-                    "\n  Incorrect Talverin Mode for restart"},
+                    "\n  Incorrect Talverin Mode for restart", 1},
         RefusalCase{"mode2_iterations_reach_maxWells", Action::ReadMode2, "2\n2\n", nullptr,
-                    "\n  Cannot add any more wells in restart"},
+                    "\n  Cannot add any more wells in restart", 1},
         RefusalCase{"mode2_negative_iterations", Action::ReadMode2, "2\n-1\n", nullptr,
-                    "\n  Number of iterations completed in restart file (-1) is not valid"},
+                    "\n  Number of iterations completed in restart file (-1) is not valid", 1},
         RefusalCase{"mode2_other_row_count", Action::ReadMode2, "2\n1\n3 3\n", nullptr,
-                    "\n  Wrong number of rows or columns in restart file"},
+                    "\n  Wrong number of rows or columns in restart file", 1},
         RefusalCase{"mode2_other_column_count", Action::ReadMode2, "2\n1\n2 4\n", nullptr,
-                    "\n  Wrong number of rows or columns in restart file"},
+                    "\n  Wrong number of rows or columns in restart file", 1},
         RefusalCase{"mode2_site_where_the_model_has_none", Action::ReadMode2,
                     "2\n1\n2 3\n1 1 1\n0 0 1\n0\n0\n", nullptr,
                     "\n  Pattern sites in restart file do not match the sites of this model "
-                    "(row 1, column 2)"},
+                    "(row 1, column 2)", 1},
         RefusalCase{"mode2_site_missing", Action::ReadMode2, "2\n1\n2 3\n1 0 1\n0 0 0\n0\n0\n",
                     nullptr,
                     "\n  Pattern sites in restart file do not match the sites of this model "
-                    "(row 2, column 3)"},
+                    "(row 2, column 3)", 1},
         RefusalCase{"mode2_site_state_2", Action::ReadMode2, "2\n1\n2 3\n2 0 1\n0 0 1\n0\n0\n",
                     nullptr,
                     "\n  Pattern sites in restart file do not match the sites of this model "
-                    "(row 1, column 1)"},
+                    "(row 1, column 1)", 1},
         RefusalCase{"mode2_more_wells_than_the_set_holds", Action::ReadMode2,
                     "2\n1\n2 3\n1 0 1\n0 0 1\n5\n", nullptr,
                     "\n  Number of wells in restart file (5) does not fit the well set (room "
-                    "for 4)"},
+                    "for 4)", 1},
         RefusalCase{"mode2_negative_well_count", Action::ReadMode2,
                     "2\n1\n2 3\n1 0 1\n0 0 1\n-2\n", nullptr,
                     "\n  Number of wells in restart file (-2) does not fit the well set (room "
-                    "for 4)"},
+                    "for 4)", 1},
         RefusalCase{"mode2_more_scores_than_sites", Action::ReadMode2,
                     "2\n1\n2 3\n1 0 1\n0 0 1\n0\n4\n1\n2\n3\n4\n", nullptr,
-                    "\n  Incorrect number of potential well locations in restart"},
+                    "\n  Incorrect number of potential well locations in restart", 1},
         RefusalCase{"mode2_cannot_create", Action::WriteMode2, nullptr, kRestartTempName,
-                    "\n  Error opening restart file for writing"},
+                    "\n  Error opening restart file for writing", 5},
         RefusalCase{"mode2_cannot_replace", Action::WriteMode2, nullptr, kRestartFileName,
-                    "\n  Error writing restart file"}),
+                    "\n  Error writing restart file", 5}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST(RestartCannotCarry, PreviousCapturedWeightOfTheInfeasibilityTest) {
       capturedFewerSite(settings, wells).text(),
       capturedFewerSite(restartOn(settings), wells).text(), rules,
       {"talvemod: Well: 2 - Stage 1 - Run 2 of 2", -1, "talvemod: Well: 2 - Stage 2"});
-  EXPECT_EQ(k.resumed.run.exitCode, 0);
+  EXPECT_EQ(k.resumed.run.exitCode, 3);  // out of wells instead of infeasible
   EXPECT_EQ(k.resumed.run.report.find("Problem infeasible"), std::string::npos);
   expectInOrder(k.resumed.run.search,
                 {"\n        ***** Well 2 Chosen *****\n",
@@ -352,7 +352,7 @@ TEST(RestartCannotCarry, SecondPriorityCandidatesBroughtIn) {
   const KillAndResume k =
       killAndResume(control.text(), restart.text(), rules,
                     {"talvemod: Well: 3 - Locking Out Particles", -1, "mptalve: Well: 3"});
-  EXPECT_EQ(k.resumed.run.exitCode, 0);
+  EXPECT_EQ(k.resumed.run.exitCode, 3);
   expectInOrder(k.resumed.run.search,
                 {"\n\n *** Adding Priority 2 Wells ***\n\n", "\n\n *** Out of Wells ***\n"});
   EXPECT_EQ(k.resumed.run.search.find("Out of Priority 2 Wells"), std::string::npos);

@@ -300,7 +300,7 @@ TEST(Evaluations, MissingEndpointFileEndsTheProgramInEveryVariant) {
   };
   for (const auto& variant : variants) {
     const ChildResult child = runInChild(variant);
-    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.exitCode, 4);
     EXPECT_EQ(child.console, "\n ** ERROR ** Unable to Open Endpoint file");
   }
 }

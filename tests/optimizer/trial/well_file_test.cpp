@@ -253,7 +253,7 @@ TEST(WellFile, WellFileThatCannotBeCreatedEndsTheProgram) {
     TrialRequest request;
     request.kind = kind;
     const ChildResult child = runInChild([&] { runTrial(state, request, noPrograms()); });
-    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.exitCode, 5);
     EXPECT_EQ(child.console, "\n ** ERROR ** Unable to Open Well File");
   }
 }
