@@ -64,9 +64,11 @@ TEST_P(SetupRefusal, MessageAndExitStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SetupRefusal,
     ::testing::Values(
-        // Set-up passes and the search starts; its first trial finds no endpoint.
+        // Set-up passes and the search starts; without model programs every
+        // ranking trial fails and no candidate can be chosen.
         RefusalCase{"valid_file_passes", Pieces{}, 4,
-                    "\n ** ERROR ** Unable to Open Endpoint file"},
+                    "\n ** ERROR ** No candidate scored above 0, and the ranking trial of "
+                    "candidate 1 failed\n"},
         RefusalCase{"no_rate_runs", with(&Pieces::settings, " 1 0 2 0 50.0 25.0 0 0 90.0 0 1 0 0\n"),
                     2, "\n ** ERROR ** Maximum number of runs to increase the flow rate (0) must be "
                        "at least 1"},

@@ -235,7 +235,7 @@ ChoiceCase givenWellsFillTheSet() {
   control.given = " 2\n 1 1 2 2 -100 -50 -400 5.0 1.0\n 1 1 7 7 -150 -50 -400 5.0 1.0";
   return ChoiceCase{"given_wells_equal_max_wells",
                     control,
-                    standIn({"2 2 1"}),
+                    standIn({"2 2 1", "8 8 1", "5 5 1"}),
                     {"\n <<<< Starting Well No.: 1 >>>>",
                      "\n     ## Wells Deleted for Being Too Close to Given Wells ##\n        1",
                      "\n\n\n ** Finished After 2 Wells\n   Well 1: (2,2,1)   Q = -100.000000"
