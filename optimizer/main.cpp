@@ -17,16 +17,25 @@
 
 namespace {
 
+// A run with restart set resumes after a finished search when tv.stage marks
+// one; a fresh run leaves no old mark behind.
 int runSearchAndStages(TalverinState& state, const CommandLine& line,
                        const std::vector<CandidateWell>& candidates, const ModelPrograms& programs,
                        TrialBatchRunner& ranking) {
+  FinishedSearch stage;
+  const bool resume = state.settings.restart != 0 && readFinishedSearch(state, stage);
+  if (!resume) removeFinishedSearch();
   if (state.settings.mode == 2) {
-    const SearchOutcome outcome = runMode2Search(state, programs, ranking);
+    const SearchOutcome outcome = resume ? resumeMode2AfterSearch(state, stage)
+                                         : runMode2Search(state, programs, ranking);
     if (!outcome.finished) return outcome.exitCode;
+    if (!resume) writeFinishedSearch(state, outcome.wellCount, outcome.iteration);
     return runMode2Final(state, outcome.wellCount, outcome.iteration, programs);
   }
-  const SearchOutcome outcome = runMode1Search(state, programs, ranking);
+  const SearchOutcome outcome =
+      resume ? resumeMode1AfterSearch(state, stage) : runMode1Search(state, programs, ranking);
   if (!outcome.finished) return outcome.exitCode;
+  if (!resume) writeFinishedSearch(state, outcome.wellCount, 0);
   const int status = runMode1Final(state, outcome.wellCount, programs);
   if (!line.improve.enabled || status != 0) return status;
   return runImprovementStage(state, outcome.wellCount, candidates, line.improve, ranking,
@@ -69,6 +78,7 @@ int main(int argc, char** argv) {
       : line.jobs > 1 ? makeLocalParallelRunner(programs, line.jobs)
                       : makeSerialRunner(programs);
   const int status = runSearchAndStages(state, line, candidates, programs, *ranking);
+  if (status == kExitDone) removeFinishedSearch();
   writeTrialCounts(state);
   return status;
 }

@@ -16,6 +16,7 @@
 // Headers, score listing, outputs, restart and the other endings are shared.
 #include "optimizer/batch/trial_batch.h"
 #include "optimizer/input/talverin_state.h"
+#include "optimizer/search/finished_search.h"
 #include "optimizer/search/search_common.h"
 #include "optimizer/trial/model_runner.h"
 
@@ -24,3 +25,8 @@
 // Immediate endings (infeasible, file errors) end the program inside.
 SearchOutcome runMode1Search(TalverinState& state, const ModelPrograms& programs,
                              TrialBatchRunner& ranking);
+
+// A run resumed after its search had finished: the design of tv.rst, checked
+// against the mark of the finished search, goes to the final stage as the
+// search left it.
+SearchOutcome resumeMode1AfterSearch(TalverinState& state, const FinishedSearch& stage);

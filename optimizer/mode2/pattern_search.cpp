@@ -206,3 +206,21 @@ SearchOutcome runMode2Search(TalverinState& state, const ModelPrograms& programs
     if (search.iteration >= s.maxWells) return wellLimit(state);
   }
 }
+
+SearchOutcome resumeMode2AfterSearch(TalverinState& state, const FinishedSearch& stage) {
+  if (prepareSites(state) == 0) {
+    std::fputs(kNoLegalSitesMessage, stdout);
+    reportPrintf(state, "%s", kNoLegalSitesMessage);
+    return stopSearch(state, kExitNoDesign);
+  }
+  const int completed = readRestartMode2(state);
+  if (completed != stage.iteration + 1 || state.wellSet.used != stage.wellCount)
+    stopWithMessage("\n ** ERROR ** tv.rst does not hold the design of the finished search "
+                    "that tv.stage marks",
+                    kExitRefused);
+  restoreFinishedSearch(state, stage);
+  const char* line = "\n\n ** Resuming after the search: its design goes to the final stage";
+  std::fputs(line, stdout);
+  reportPrintf(state, "%s", line);
+  return SearchOutcome{true, state.wellSet.used, 0, stage.iteration};
+}

@@ -17,6 +17,7 @@
 // Headers, score listing, restart layout and the other endings are shared.
 #include "optimizer/batch/trial_batch.h"
 #include "optimizer/input/talverin_state.h"
+#include "optimizer/search/finished_search.h"
 #include "optimizer/search/search_common.h"
 #include "optimizer/trial/model_runner.h"
 
@@ -27,3 +28,8 @@
 // file end the program inside.
 SearchOutcome runMode2Search(TalverinState& state, const ModelPrograms& programs,
                              TrialBatchRunner& ranking);
+
+// A run resumed after its search had finished: the sites prepared again, the
+// patterns of tv.rst, checked against the mark of the finished search, go to
+// the final simulation of the iteration that met the target.
+SearchOutcome resumeMode2AfterSearch(TalverinState& state, const FinishedSearch& stage);

@@ -1,0 +1,61 @@
+#include "optimizer/search/finished_search.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "common/file_handle.h"
+#include "optimizer/input/exit_status.h"
+#include "optimizer/report/console_stop.h"
+
+namespace {
+
+constexpr char kHeading[] = "talverin finished search";
+
+}  // namespace
+
+void writeFinishedSearch(const TalverinState& state, int wellCount, int iteration) {
+  FileHandle out(kFinishedSearchTempName, "w");
+  bool ok = static_cast<bool>(out);
+  if (ok) {
+    // Full precision: the final stage must start from the very numbers the
+    // uninterrupted run has.
+    std::fprintf(out.get(), "%s\n%d %d %d\n%.17g %.17g %lld\n", kHeading, state.settings.mode,
+                 wellCount, iteration, state.iterationTotalRate,
+                 state.trialResult.maxTravelTime, state.trialCount);
+    ok = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0 &&
+         ::fsync(::fileno(out.get())) == 0;
+    ok = out.close() && ok;
+  }
+  if (!ok || std::rename(kFinishedSearchTempName, kFinishedSearchName) != 0) {
+    std::remove(kFinishedSearchTempName);
+    stopWithMessage("\n ** ERROR ** Unable to write tv.stage", kExitWriteFailed);
+  }
+}
+
+bool readFinishedSearch(const TalverinState& state, FinishedSearch& stage) {
+  std::ifstream in(kFinishedSearchName);
+  std::string heading;
+  if (!std::getline(in, heading) || heading != kHeading) return false;
+  FinishedSearch s;
+  if (!(in >> s.mode >> s.wellCount >> s.iteration >> s.iterationTotalRate >> s.maxTravelTime >>
+        s.trialCount))
+    return false;
+  if (s.mode != state.settings.mode || s.wellCount < 0 || s.iteration < 0 || s.trialCount < 0)
+    return false;
+  stage = s;
+  return true;
+}
+
+void restoreFinishedSearch(TalverinState& state, const FinishedSearch& stage) {
+  state.iterationTotalRate = stage.iterationTotalRate;
+  state.trialResult.maxTravelTime = stage.maxTravelTime;
+  state.trialCount = stage.trialCount;
+}
+
+void removeFinishedSearch() {
+  std::remove(kFinishedSearchName);
+  std::remove(kFinishedSearchTempName);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// tv.stage: the mark of a search that has finished and handed its design to
+// the final stage. A run killed in polishing, in the final run or in the
+// improvement stage resumes from it (restart set) straight to the final stage,
+// with the design tv.rst holds, instead of starting a new iteration. Removed
+// at the normal end of a run, so that a finished run leaves no trace of it.
+#include "optimizer/input/talverin_state.h"
+
+inline constexpr char kFinishedSearchName[] = "tv.stage";
+inline constexpr char kFinishedSearchTempName[] = "tv.stage.new";
+
+struct FinishedSearch {
+  int mode = 0;
+  int wellCount = 0;   // well set entries of the design
+  int iteration = 0;   // Mode 2: the 0-based iteration that met the target
+  // What the final stage and the improvement stage take from the search.
+  double iterationTotalRate = 0.0;
+  double maxTravelTime = 0.0;
+  long long trialCount = 0;
+};
+
+// The search's numbers from state; the file is written whole, then renamed
+// into place. Ends the program with status 5 when it cannot be written.
+void writeFinishedSearch(const TalverinState& state, int wellCount, int iteration);
+
+// True, with stage filled, when tv.stage is there, complete and of this mode.
+bool readFinishedSearch(const TalverinState& state, FinishedSearch& stage);
+
+// Puts the search's numbers back into state.
+void restoreFinishedSearch(TalverinState& state, const FinishedSearch& stage);
+
+void removeFinishedSearch();
