@@ -23,12 +23,25 @@
 //   runninglog PATH       (mptalve appends "+" when it starts and "-" when it ends)
 //   sleepfor C SECONDS    (mptalve sleeps that long when the last well is in column C)
 //   particle ROW COLUMN LAYER   (one per particle, in particle order)
+//   fault PROGRAM N KIND  (the N-th run of PROGRAM, talvemod or mptalve, misbehaves)
+//   faultfrom PROGRAM N KIND   (every run from the N-th on misbehaves)
+//   faultwhen PROGRAM TEXT KIND (every run whose status line holds TEXT; TEXT
+//                         without blanks, '_' standing for one)
+//   killwhen TEXT         (once, when the status line holds TEXT: talvemod
+//                         kills talverin, the parent of its shell, by SIGKILL)
+//   countdir PATH         (folder of the run counters; default the working one,
+//                         an absolute one counts across job folders)
+// KIND: exit1 (nothing written, exit 1); silent (nothing written, exit 0);
+// notconverged (talvemod: files written, exit 2); garbage, short, nan,
+// negative, empty (mptalve: an endpoint file of that kind, exit 0).
 #include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -72,6 +85,16 @@ struct Config {
   std::string runningLog;
   std::vector<std::pair<int, double>> sleepFor;  // column, seconds
   std::vector<Cell> particles;
+  struct Fault {
+    std::string program;
+    int from = 0;
+    int to = 0;  // 0: no end
+    std::string text;
+    std::string kind;
+  };
+  std::vector<Fault> faults;
+  std::string killWhen;
+  std::string countDir = ".";
 };
 
 Config readConfig() {
@@ -102,6 +125,23 @@ Config readConfig() {
       words >> rule.first >> rule.second;
       c.sleepFor.push_back(rule);
     }
+    else if (key == "fault" || key == "faultfrom") {
+      Config::Fault f;
+      words >> f.program >> f.from >> f.kind;
+      f.to = key == "fault" ? f.from : 0;
+      c.faults.push_back(f);
+    }
+    else if (key == "faultwhen") {
+      Config::Fault f;
+      words >> f.program >> f.text >> f.kind;
+      std::replace(f.text.begin(), f.text.end(), '_', ' ');
+      c.faults.push_back(f);
+    }
+    else if (key == "killwhen") {
+      words >> c.killWhen;
+      std::replace(c.killWhen.begin(), c.killWhen.end(), '_', ' ');
+    }
+    else if (key == "countdir") words >> c.countDir;
     else if (key == "particle") {
       Cell p;
       words >> p.row >> p.column >> p.layer;
@@ -129,6 +169,66 @@ std::vector<Well> readWells(const std::string& name) {
     else same->rate += w.rate;
   }
   return wells;
+}
+
+std::string statusLine() {
+  std::ifstream status("MESSAGE.DAT");
+  std::string line;
+  std::getline(status, line);
+  return line;
+}
+
+// This run's number among the program's runs (from 1), counted in a file that
+// runs side by side share under a lock.
+int runNumber(const Config& c, const std::string& program) {
+  const std::string path = c.countDir + "/standin.count." + program;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+  if (fd < 0) return 0;
+  ::flock(fd, LOCK_EX);
+  char text[32] = {};
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  const int number = (n > 0 ? std::atoi(text) : 0) + 1;
+  const std::string next = std::to_string(number);
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, next.data(), next.size(), 0) < 0) {
+    // a lost count shows in the test
+  }
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  return number;
+}
+
+// The kind of misbehaviour of this run, or "".
+std::string faultOf(const Config& c, const std::string& program) {
+  bool counted = false;
+  int number = 0;
+  const std::string line = statusLine();
+  for (const Config::Fault& f : c.faults) {
+    if (f.program != program) continue;
+    if (!f.text.empty()) {
+      if (line.find(f.text) != std::string::npos) return f.kind;
+      continue;
+    }
+    if (!counted) {
+      number = runNumber(c, program);
+      counted = true;
+    }
+    if (number >= f.from && (f.to == 0 || number <= f.to)) return f.kind;
+  }
+  return "";
+}
+
+// talverin runs each program through a shell: talverin is its parent.
+void killTalverinOnce(const Config& c) {
+  if (c.killWhen.empty() || statusLine().find(c.killWhen) == std::string::npos) return;
+  const int fd = ::open("standin.killed", O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0) return;  // killed before
+  ::close(fd);
+  std::ifstream stat("/proc/" + std::to_string(::getppid()) + "/stat");
+  std::string pid, name, state;
+  long long parent = 0;
+  stat >> pid >> name >> state >> parent;
+  if (parent > 1) ::kill(static_cast<pid_t>(parent), SIGKILL);
+  ::pause();
 }
 
 int distance(const Cell& a, const Cell& b) {
@@ -171,10 +271,15 @@ void writeLayers(const Config& c, const std::vector<Well>& wells, const std::str
 
 int runFlow(const Config& c) {
   logRun("talvemod");
+  killTalverinOnce(c);
+  const std::string fault = faultOf(c, "talvemod");
+  if (fault == "exit1") return 1;
+  if (fault == "silent") return 0;
   const std::vector<Well> wells = readWells(c.wellFile);
   writeLayers(c, wells, c.drawdownFile, kDrawdownLabel);
   writeLayers(c, wells, c.headFile, kHeadLabel);
   if (c.failColumn != 0 && !wells.empty() && wells.back().cell.column == c.failColumn) return 3;
+  if (fault == "notconverged") return 2;
   return c.flowStatus;
 }
 
@@ -215,9 +320,19 @@ int runTracking(const Config& c) {
   appendMark(c.runningLog, "-\n");
   std::remove("endpoint");
   if (c.trackStatus != 0) return c.trackStatus;  // a failed tracker leaves nothing
+  const std::string fault = faultOf(c, "mptalve");
+  if (fault == "exit1") return 1;
+  if (fault == "silent") return 0;
   std::FILE* f = std::fopen("endpoint", "w");
   if (f == nullptr) return 1;
+  if (fault == "garbage") {
+    std::fputs("\x7f\x01 GARBAGE %%% 12 ab\nzz\n", f);
+    std::fclose(f);
+    return 0;
+  }
+  std::size_t written = 0;
   for (const Cell& p : c.particles) {
+    if (fault == "empty" || (fault == "short" && 2 * written >= c.particles.size())) break;
     Cell end = p;
     double time = 99999.0;
     for (const Well& w : wells) {
@@ -229,8 +344,15 @@ int runTracking(const Config& c) {
         break;
       }
     }
-    std::fprintf(f, "1 %d %d %d 0.0 0.0 0.0 0.5 %.1f 0.0 0.0 0.5 %d %d %d\n", end.column, end.row,
-                 end.layer, time, p.column, p.row, p.layer);
+    if (written == 0 && fault == "nan") {
+      std::fprintf(f, "1 %d %d %d 0.0 0.0 0.0 0.5 nan 0.0 0.0 0.5 %d %d %d\n", end.column,
+                   end.row, end.layer, p.column, p.row, p.layer);
+    } else {
+      if (written == 0 && fault == "negative") time = -1.0;
+      std::fprintf(f, "1 %d %d %d 0.0 0.0 0.0 0.5 %.1f 0.0 0.0 0.5 %d %d %d\n", end.column,
+                   end.row, end.layer, time, p.column, p.row, p.layer);
+    }
+    ++written;
   }
   std::fclose(f);
   return 0;
