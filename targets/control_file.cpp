@@ -119,7 +119,7 @@ std::optional<int> checkAscending(const std::vector<double>& coords, int count, 
     if (!std::isfinite(here)) {
       std::printf("\n ** ERROR ** %s coordinate %d in keldoran.dat is not a finite number (%f)", what,
                   k + 1, here);
-      return 1;
+      return 2;
     }
   }
   for (int k = 1; k < count; ++k) {
@@ -130,7 +130,7 @@ std::optional<int> checkAscending(const std::vector<double>& coords, int count, 
           "\n ** ERROR ** %s coordinates in keldoran.dat must ascend strictly: coordinate %d "
           "(%f) follows %f",
           what, k + 1, here, before);
-      return 1;
+      return 2;
     }
   }
   return std::nullopt;
@@ -146,20 +146,20 @@ std::optional<int> checkTargetPlace(const TargetSettings& settings, const std::s
     if (!std::isfinite(coordinates[c])) {
       std::printf("\n ** ERROR ** %s in keldoran.dat: its %c coordinate (%f) is not a finite number",
                   what.c_str(), c == 0 ? 'x' : 'y', coordinates[c]);
-      return 1;
+      return 2;
     }
   }
   if (layer < 1 || layer > settings.layers) {
     std::printf("\n ** ERROR ** %s in keldoran.dat lies in layer %d; layers are numbered 1 to %d",
                 what.c_str(), layer, settings.layers);
-    return 1;
+    return 2;
   }
   if (isDifference != 0 && (secondLayer < 1 || secondLayer > settings.layers)) {
     std::printf(
         "\n ** ERROR ** %s in keldoran.dat takes its head difference from layer %d; layers are "
         "numbered 1 to %d",
         what.c_str(), secondLayer, settings.layers);
-    return 1;
+    return 2;
   }
   return std::nullopt;
 }
@@ -223,7 +223,7 @@ std::optional<int> readTransientTargets(std::FILE* f, const TargetSettings& sett
           "\n ** ERROR ** Observation counts of the %s target locations add up to more than the "
           "%d %s targets declared (location %d)",
           kind, static_cast<int>(targets.size()), kind, location);
-      return 1;
+      return 2;
     }
     for (int k = 0; k < count; ++k) {
       Target& target = targets[next++];
@@ -249,7 +249,7 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
   const std::string header = readLine(control, 99);
   if (header.find("keldoran") == std::string::npos) {
     std::fputs("\n ** ERROR ** Not a valid keldoran data file", stdout);
-    return 0;
+    return 2;
   }
   settings.hasSubstitutes = header.find("keldoran v2") != std::string::npos;
   settings.hasDifferences = header.find("keldoran v2.1") != std::string::npos;
@@ -268,17 +268,17 @@ std::optional<int> readControlHead(std::FILE* control, TargetSettings& settings,
   if (settings.rows < 1) {
     std::printf("\n ** ERROR ** Number of rows (%d) in keldoran.dat must be at least 1",
                 settings.rows);
-    return 1;
+    return 2;
   }
   if (settings.columns < 2) {
     std::printf("\n ** ERROR ** Number of columns (%d) in keldoran.dat must be at least 2",
                 settings.columns);
-    return 1;
+    return 2;
   }
   if (settings.layers < 1) {
     std::printf("\n ** ERROR ** Number of layers (%d) in keldoran.dat must be at least 1",
                 settings.layers);
-    return 1;
+    return 2;
   }
   if (settings.savedTimes < 0) settings.savedTimes = 0;
 
@@ -377,7 +377,7 @@ std::optional<int> checkGradientTargets(const TargetSettings& settings,
             "\n ** ERROR ** Gradient target %d names head target %d; head targets are "
             "numbered 1 to %d",
             static_cast<int>(g) + 1, head, settings.headTargetCount);
-        return 1;
+        return 2;
       }
     }
   }
@@ -445,7 +445,7 @@ std::optional<int> readBudgetTarget(std::FILE* control, const TargetSettings& se
           "the grid: rows 1 to %d, columns 1 to %d, layers 1 to %d",
           number, static_cast<int>(k) + 1, row, column, layer, settings.rows, settings.columns,
           settings.layers);
-      return 1;
+      return 2;
     }
   }
   return std::nullopt;

@@ -76,7 +76,7 @@ std::optional<int> processHeads(RunState& state, bool hasRealization, int realiz
   state.results = FileHandle(kResultsFileName, mode);
   if (!state.results) {
     std::fputs("\n ** ERROR ** Unable to Open Output File", stdout);
-    return 0;
+    return 5;
   }
   std::FILE* out = state.results.get();
   if (hasRealization) std::fprintf(out, "Realization Number: %d\n", realization);
@@ -190,7 +190,7 @@ std::optional<int> runAll(RunState& state, bool hasRealization, int realization)
   if (!state.control) state.control = FileHandle(kControlFileNameUpper, "r");
   if (!state.control) {
     std::fputs("\n ** ERROR ** Unable to Open keldoran.dat file", stdout);
-    return 0;
+    return 2;
   }
   if (auto stop = readControlHead(state.control.get(), state.settings, state.grid, state.table,
                                   state.gradients)) {
@@ -235,8 +235,11 @@ int runKeldoran(int argc, const char* const* argv) {
   const int realization = hasRealization ? parseRealization(argv[1]) : 0;
   RunState state;
   const std::optional<int> stop = runAll(state, hasRealization, realization);
-  // Results already written are kept, whatever ended the run.
-  state.results.close();
+  // Results already written are kept, whatever ended the run; a results file
+  // that could not be written whole is never a success.
+  const bool written = !state.results || state.results.close();
+  if (!written && !stop) std::printf("\n ** ERROR ** Unable to write %s", kResultsFileName);
   std::fflush(stdout);
+  if (!written && !stop) return 5;
   return stop.value_or(0);
 }

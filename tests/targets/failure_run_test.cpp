@@ -109,14 +109,14 @@ TEST(KeldoranFailures, ControlFileAndOutputFiles) {
   runCases({
       {"every kind written", [](const TempDir&) {}, "", 0, kAllLines},
       {"no control file", removing("keldoran.dat"),
-       "\n ** ERROR ** Unable to Open keldoran.dat file", 0, std::nullopt},
+       "\n ** ERROR ** Unable to Open keldoran.dat file", 2, std::nullopt},
       {"upper-case control file name",
        [](const TempDir& dir) {
          std::filesystem::rename(dir.file("keldoran.dat"), dir.file("KELDORAN.DAT"));
        },
        "", 0, kAllLines},
       {"program name in upper case only", controlWith("keldoran v2 failures", "KELDORAN V2"),
-       "\n ** ERROR ** Not a valid keldoran data file", 0, std::nullopt},
+       "\n ** ERROR ** Not a valid keldoran data file", 2, std::nullopt},
       {"head-save file missing, earlier results untouched",
        [](const TempDir& dir) {
          std::filesystem::remove(dir.file("heads.hds"));
@@ -125,7 +125,7 @@ TEST(KeldoranFailures, ControlFileAndOutputFiles) {
        "\n\n** ERROR ** Unable to open Head-Save File!", 1, "earlier\n"},
       {"results file cannot be opened",
        [](const TempDir& dir) { std::filesystem::create_directory(dir.file("keldoran.out")); },
-       "\n ** ERROR ** Unable to Open Output File", 0, "" /* a folder reads as empty */},
+       "\n ** ERROR ** Unable to Open Output File", 5, "" /* a folder reads as empty */},
       {"drawdown-save file missing", removing("dd.ddn"),
        "\n\n** ERROR ** Unable to open Drawdown-Save File!", 1, kHeadLines + kGradientLine},
       {"budget file missing", removing("flow.cbc"), "\n\n** ERROR ** Unable to open Budget File!",
@@ -151,19 +151,19 @@ TEST(KeldoranFailures, ControlFileAndOutputFiles) {
 TEST(KeldoranFailures, InputOutsideTheLimits) {
   runCases({
       {"one column", controlWith("\n3\n4\n1\n1\n", "\n3\n1\n1\n1\n"),
-       "\n ** ERROR ** Number of columns (1) in keldoran.dat must be at least 2", 1, std::nullopt},
+       "\n ** ERROR ** Number of columns (1) in keldoran.dat must be at least 2", 2, std::nullopt},
       {"no layer", controlWith("\n3\n4\n1\n1\n", "\n3\n4\n0\n1\n"),
-       "\n ** ERROR ** Number of layers (0) in keldoran.dat must be at least 1", 1, std::nullopt},
+       "\n ** ERROR ** Number of layers (0) in keldoran.dat must be at least 1", 2, std::nullopt},
       {"no row", controlWith("\n3\n4\n1\n1\n", "\n0\n4\n1\n1\n"),
-       "\n ** ERROR ** Number of rows (0) in keldoran.dat must be at least 1", 1, std::nullopt},
+       "\n ** ERROR ** Number of rows (0) in keldoran.dat must be at least 1", 2, std::nullopt},
       {"row coordinates repeat", controlWith("0 5 15\n", "0 5 5\n"),
        "\n ** ERROR ** Row coordinates in keldoran.dat must ascend strictly: coordinate 3 "
        "(5.000000) follows 5.000000",
-       1, std::nullopt},
+       2, std::nullopt},
       {"column coordinates descend", controlWith("0 10 20 40\n", "0 10 20 15\n"),
        "\n ** ERROR ** Column coordinates in keldoran.dat must ascend strictly: coordinate 4 "
        "(15.000000) follows 20.000000",
-       1, std::nullopt},
+       2, std::nullopt},
       {"grid too large for memory", controlWith("\n3\n4\n1\n1\n", "\n2000000000\n2000000000\n1\n1\n"),
        "\nMemory allocation error (grid), read aborted", 1, std::nullopt},
       {"head table too large for memory", controlWith("0 10 20 40\n3\n", "0 10 20 40\n2000000000\n"),
@@ -172,7 +172,7 @@ TEST(KeldoranFailures, InputOutsideTheLimits) {
        controlWith("\n3\n4\n1\n1\n", "\n2000000000\n4\n1\n1\n"),
        "\nMemory allocation error (grid), read aborted", 1, std::nullopt},
       {"gradient names a head target that does not exist", controlWith("1 2 3\n", "1 2 4\n"),
-       "\n ** ERROR ** Gradient target 1 names head target 4; head targets are numbered 1 to 3", 1,
+       "\n ** ERROR ** Gradient target 1 names head target 4; head targets are numbered 1 to 3", 2,
        kHeadLines},
       {"drawdown table too large for memory",
        controlWith("1\n1\n1\n1\n1\n1 0\n", "1\n1\n1\n2000000000\n1\n1 0\n"),
@@ -186,16 +186,16 @@ TEST(KeldoranFailures, InputOutsideTheLimits) {
        "\n\n ***** Memory Allocation error for Targets 7", 1,
        kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
       {"column coordinate overflows", controlWith("0 10 20 40\n", "0 10 20 1e999\n"),
-       "\n ** ERROR ** Column coordinate 4 in keldoran.dat is not a finite number (inf)", 1,
+       "\n ** ERROR ** Column coordinate 4 in keldoran.dat is not a finite number (inf)", 2,
        std::nullopt},
       {"row coordinate overflows", controlWith("0 5 15\n", "-1e999 5 15\n"),
-       "\n ** ERROR ** Row coordinate 1 in keldoran.dat is not a finite number (-inf)", 1,
+       "\n ** ERROR ** Row coordinate 1 in keldoran.dat is not a finite number (-inf)", 2,
        std::nullopt},
       {"head target x overflows", controlWith("H2    10.0 0.0 1", "H2    1e999 0.0 1"),
        "\n ** ERROR ** Head target 2 in keldoran.dat: its x coordinate (inf) is not a finite number",
-       1, std::nullopt},
+       2, std::nullopt},
       {"head target below the last layer", controlWith("H3    0.0 5.0 1", "H3    0.0 5.0 2"),
-       "\n ** ERROR ** Head target 3 in keldoran.dat lies in layer 2; layers are numbered 1 to 1", 1,
+       "\n ** ERROR ** Head target 3 in keldoran.dat lies in layer 2; layers are numbered 1 to 1", 2,
        std::nullopt},
       {"head difference from a layer outside the grid",
        [](const TempDir& dir) {
@@ -207,18 +207,18 @@ TEST(KeldoranFailures, InputOutsideTheLimits) {
        },
        "\n ** ERROR ** Head target 1 in keldoran.dat takes its head difference from layer 0; layers "
        "are numbered 1 to 1",
-       1, std::nullopt},
+       2, std::nullopt},
       {"drawdown target in layer 0", controlWith("DD1   0.0 0.0 1 0.0", "DD1   0.0 0.0 0 0.0"),
        "\n ** ERROR ** Drawdown target 1 in keldoran.dat lies in layer 0; layers are numbered 1 to 1",
-       1, kHeadLines + kGradientLine},
+       2, kHeadLines + kGradientLine},
       {"concentration target y overflows", controlWith("0.0 0.0 1 1.0 0.0\nconc", "0.0 -1e999 1 1.0 0.0\nconc"),
        "\n ** ERROR ** Concentration target 1 in keldoran.dat: its y coordinate (-inf) is not a "
        "finite number",
-       1, kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
+       2, kHeadLines + kGradientLine + kDrawdownLine + kBudgetLine},
       {"budget cell outside the grid", controlWith("1 1\n1 1 1\nflow", "1 1\n1 5 1\nflow"),
        "\n ** ERROR ** Budget target 1: cell 1 (row 1, column 5, layer 1) lies outside the grid: "
        "rows 1 to 3, columns 1 to 4, layers 1 to 1",
-       1, kHeadLines + kGradientLine + kDrawdownLine},
+       2, kHeadLines + kGradientLine + kDrawdownLine},
   });
 }
 
@@ -246,7 +246,7 @@ TEST(KeldoranFailures, TransientObservationCounts) {
       {"counts add up to more than declared", transientControl(locations, 2, ""),
        "\n ** ERROR ** Observation counts of the head target locations add up to more than the 2 "
        "head targets declared (location 2)",
-       1, std::nullopt},
+       2, std::nullopt},
       {"counts add up to fewer: the rest stay zero", transientControl(locations, 4, ""), "", 0,
        "ZR Processing Complete\n"
        " A      Computed Value= 110.000000\n"
@@ -270,12 +270,12 @@ TEST(KeldoranFailures, TransientObservationCounts) {
        transientControl(replaced(locations, "0.0 0.0 1 1\n", "0.0 0.0 3 1\n"), 3, ""),
        "\n ** ERROR ** Head target location 2 in keldoran.dat lies in layer 3; layers are numbered "
        "1 to 1",
-       1, std::nullopt},
+       2, std::nullopt},
       {"drawdown location y overflows",
        transientControl(locations, 3, "1\ndd.ddn\nonly\n0.0 1e999 1 1\nD1    1.0 0.0\n"),
        "\n ** ERROR ** Drawdown target location 1 in keldoran.dat: its y coordinate (inf) is not a "
        "finite number",
-       1,
+       2,
        "ZR Processing Complete\n"
        " A      Computed Value= 110.000000\n"
        " B      Computed Value= 120.000000\n"
@@ -284,7 +284,7 @@ TEST(KeldoranFailures, TransientObservationCounts) {
        transientControl(locations, 3, "1\ndd.ddn\nonly\n0.0 0.0 1 2\nD1    1.0 0.0\nD2    2.0 0.0\n"),
        "\n ** ERROR ** Observation counts of the drawdown target locations add up to more than "
        "the 1 drawdown targets declared (location 1)",
-       1,
+       2,
        "ZR Processing Complete\n"
        " A      Computed Value= 110.000000\n"
        " B      Computed Value= 120.000000\n"
