@@ -301,3 +301,34 @@ TEST(ExitStatus, HelpGivesTheTable) {
 }
 
 }  // namespace
+
+#include "mode2_site.h"
+
+namespace {
+
+// Mode 2: the ranking trial of the best site (2) fails in every attempt; it is
+// passed over in each ranking and never chosen. Site 3 scores 1 and is chosen;
+// then sites 1 and 4 score 0 and the lowest free site that was judged comes
+// first; site 4, raised to -150, reaches the two particles near site 2.
+TEST(FaultTable, Mode2SiteWhoseRankingAlwaysFailsIsNeverChosen) {
+  SearchSite site;
+  site.write("TALVERIN.DAT", Mode2Control{}.text());
+  site.write("standin.dat",
+             mode2StandIn(kThreeParticles, "faultwhen talvemod Stage_1_-_Run_2_of exit1\n"));
+  const SearchRun run = site.run();
+  const std::string passed =
+      "\n ** The ranking trial of site 2 failed: talvemod.exe ended with exit status 1; passed "
+      "over in this ranking";
+  EXPECT_NE(run.report.find(passed), std::string::npos) << run.report;
+  const std::size_t third = run.report.find("***** Well 3 Chosen *****");
+  const std::size_t first = run.report.find("***** Well 1 Chosen *****", third);
+  EXPECT_NE(third, std::string::npos);
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(run.report.find("***** Well 4 Chosen *****", first), std::string::npos);
+  EXPECT_EQ(run.report.find("***** Well 2 Chosen *****"), std::string::npos);
+  EXPECT_NE(run.console.find("\n\n ** Finished After 3 Wells"), std::string::npos);
+  EXPECT_EQ(run.exitCode, 0) << run.console;
+  EXPECT_EQ(site.read("talve.wel").find("         1         2         8 "), std::string::npos);
+}
+
+}  // namespace
