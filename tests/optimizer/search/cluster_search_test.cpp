@@ -140,10 +140,14 @@ TEST_F(ClusterSearch, TrackerLeavingNoEndpointStopsLikeSerial) {
   const SearchFiles serial = searchWith("", rankingFirst(), sixStandIn(rules));
   const SearchFiles cluster = searchWith("--cluster slurm --jobs 2", rankingFirst(),
                                          sixStandIn(rules));
-  EXPECT_NE(serial.run.console.find("\n Error Running MODPATH (4)\n ** ERROR ** Unable to Open "
-                                    "Endpoint file"),
+  // Every ranking trial fails in all its attempts (each retry a new array):
+  // no candidate is judged, and the run stops.
+  EXPECT_NE(serial.run.console.find("\n Error Running MODPATH (4)"), std::string::npos);
+  EXPECT_NE(serial.run.console.find("\n ** ERROR ** No candidate scored above 0, and the "
+                                    "ranking trial of candidate 1 failed"),
             std::string::npos)
       << serial.run.console;
+  EXPECT_EQ(serial.run.exitCode, 4);
   expectSameAsSerial(serial, cluster);
 }
 
@@ -162,16 +166,16 @@ pid_t startTalverin(const SearchSite& site, const std::string& sbatchOptions) {
   return child;
 }
 
-// Waits up to a minute for the child; kills it after that.
+// Waits up to three minutes for the child; kills it after that.
 int waitForChild(pid_t child) {
   int status = 0;
-  for (int i = 0; i < 600; ++i) {
+  for (int i = 0; i < 1800; ++i) {
     if (waitpid(child, &status, WNOHANG) == child) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
-  ADD_FAILURE() << "talverin did not end within a minute";
+  ADD_FAILURE() << "talverin did not end within three minutes";
   return status;
 }
 
@@ -226,16 +230,17 @@ bool isRunning(pid_t pid) {
 }
 
 TEST_F(ClusterSearch, CancelledTaskReportedAsAFailedTrial) {
-  // Both programs sleep 1 s. Task 2 is cancelled while its flow program
-  // sleeps: that program ends by SIGTERM (143) and the tracker never runs
-  // (-1). When the array has ended, trial 1 is judged, and trial 2 ends the
-  // run as a serial trial whose tracker left no endpoint does.
+  // Both programs sleep 1 s in ranking trials. Task 2 is cancelled while its
+  // flow program sleeps: that program ends by SIGTERM (143) and the tracker
+  // never runs (-1). When the array has ended, trial 1 is judged; trial 2 has
+  // failed and runs again as an array of its own, and the search goes on to
+  // the serial run's design.
   const fs::path pids = tempPath("cancel_pids");
   fs::remove(pids);
   const std::string name = jobName("cancel");
   SearchSite site;
   site.write("TALVERIN.DAT", rankingFirst().text());
-  site.write("standin.dat", sixStandIn("sleep 1\npidlog " + pids.string() + "\n"));
+  site.write("standin.dat", sixStandIn("sleepwhen Stage_1 1\npidlog " + pids.string() + "\n"));
   const pid_t child = startTalverin(site, "--job-name=" + name);
   ASSERT_TRUE(waitForRunIn(pids, "job2", "talvemod")) << "task 2 did not start";
   const std::string job = arrayJobOf(name);
@@ -244,9 +249,10 @@ TEST_F(ClusterSearch, CancelledTaskReportedAsAFailedTrial) {
   const int status = waitForChild(child);
   fs::remove(pids);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  // The serial run's console up to trial 2's status line, then its failure.
+  // The serial run's console, with trial 2's failure and retry after its
+  // status line, and the closing count of the repeated run.
   const SearchFiles serial = searchWith("", rankingFirst(), sixStandIn(""));
   const std::string trial2 = "Well: 1 - Stage 1 - Run 2 of 6\n";
   const std::size_t at = serial.run.console.find(trial2);
@@ -254,7 +260,14 @@ TEST_F(ClusterSearch, CancelledTaskReportedAsAFailedTrial) {
   EXPECT_EQ(site.read("console.txt"),
             serial.run.console.substr(0, at + trial2.size()) +
                 "\n Error Running MODFLOW (143)\n Error Running MODPATH (-1)"
-                "\n ** ERROR ** Unable to Open Endpoint file");
+                "\n ** The ranking trial of candidate 2 failed: talvemod.exe ended with exit "
+                "status 143; running it again (retry 1 of 2)" +
+                serial.run.console.substr(at + trial2.size()) +
+                "\n ** Trials: 0 ranking trials failed and were passed over, 1 runs repeated "
+                "after a failure, 0 judged although the flow solution did not converge\n");
+  for (const char* name : {"talve.wel", "ttime.ddn", "TVSummary.plt", "Final_layer1.map"}) {
+    EXPECT_EQ(site.read(name), serial.files.at(name)) << name;
+  }
   EXPECT_FALSE(site.exists("talverin_jobs"));
 }
 

@@ -27,6 +27,7 @@
 //   faultfrom PROGRAM N KIND   (every run from the N-th on misbehaves)
 //   faultwhen PROGRAM TEXT KIND (every run whose status line holds TEXT; TEXT
 //                         without blanks, '_' standing for one)
+//   sleepwhen TEXT SECONDS (both programs sleep when the status line holds TEXT)
 //   killwhen TEXT         (once, when the status line holds TEXT: talvemod
 //                         kills talverin, the parent of its shell, by SIGKILL)
 //   countdir PATH         (folder of the run counters; default the working one,
@@ -94,6 +95,7 @@ struct Config {
   };
   std::vector<Fault> faults;
   std::string killWhen;
+  std::vector<std::pair<std::string, double>> sleepWhen;  // status text, seconds
   std::string countDir = ".";
 };
 
@@ -142,6 +144,12 @@ Config readConfig() {
       std::replace(c.killWhen.begin(), c.killWhen.end(), '_', ' ');
     }
     else if (key == "countdir") words >> c.countDir;
+    else if (key == "sleepwhen") {
+      std::pair<std::string, double> rule;
+      words >> rule.first >> rule.second;
+      std::replace(rule.first.begin(), rule.first.end(), '_', ' ');
+      c.sleepWhen.push_back(rule);
+    }
     else if (key == "particle") {
       Cell p;
       words >> p.row >> p.column >> p.layer;
@@ -367,6 +375,10 @@ int main(int, char** argv) {
     log << ::getpid() << "\n";
   }
   if (c.sleepSeconds > 0.0) ::usleep(static_cast<useconds_t>(c.sleepSeconds * 1e6));
+  for (const auto& [text, seconds] : c.sleepWhen) {
+    if (statusLine().find(text) != std::string::npos)
+      ::usleep(static_cast<useconds_t>(seconds * 1e6));
+  }
   const std::string self = argv[0];
   if (self.find("talvemod") != std::string::npos) return runFlow(c);
   if (self.find("mptalve") != std::string::npos) return runTracking(c);
