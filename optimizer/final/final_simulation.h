@@ -7,8 +7,9 @@
 //     TVSummary.plt row; travel-time fill -1.0;
 //   B (Mode 1 without polishing): travel-time fill dryCellValue;
 //   C (Mode 2): its own closing report first; travel-time fill dryCellValue.
-// Each returns the program's exit status (0); the well-file and endpoint
-// errors end the program inside the trial machinery, also with status 0.
+// Each returns the program's exit status: 0, or 5 when ttime.ddn cannot be
+// written; a failed final run ends the program inside the trial machinery
+// with status 4, a well file that cannot be written with status 5.
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
 

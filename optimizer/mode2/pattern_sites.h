@@ -14,7 +14,7 @@
 #include "optimizer/input/talverin_state.h"
 
 // The caller (the pattern search) writes it to the console and then to
-// talverin.out when prepareSites finds no site, and ends with exit status 0.
+// talverin.out when prepareSites finds no site, and ends with exit status 3.
 inline constexpr char kNoLegalSitesMessage[] = "\n No legal sites found for well patterns!";
 
 // Run once when the pattern search starts: normalises the pattern's offsets in

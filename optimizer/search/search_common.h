@@ -47,8 +47,8 @@ void writeSimulationHeading(TalverinState& state, int number);
 // talverin.out.
 SearchOutcome stopSearch(TalverinState& state, int exitCode);
 
-// "*** Out of Wells ***" to talverin.out; exit status 0.
+// "*** Out of Wells ***" to talverin.out; exit status 3.
 SearchOutcome outOfWells(TalverinState& state);
 
-// maxWells reached without meeting the target; exit status 0.
+// maxWells reached without meeting the target; exit status 3.
 SearchOutcome wellLimit(TalverinState& state);

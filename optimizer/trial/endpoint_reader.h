@@ -19,7 +19,7 @@ struct EndpointRecord {
 
 // Opens "endpoint" (or the file at path, for a trial run in a job folder) for
 // reading with a large buffer, positioned at the first record; ends the
-// program with "\n ** ERROR ** Unable to Open Endpoint file" (exit status 0)
+// program with "\n ** ERROR ** Unable to Open Endpoint file" (exit status 4)
 // when it cannot.
 FileHandle openEndpointFile(const char* path = kEndpointFileName);
 

@@ -4,7 +4,8 @@
 // the file, with a console and report warning naming how many records were
 // read), and closes it again, except the final form of evaluateFull.
 // A missing endpoint file ends the program with
-// "\n ** ERROR ** Unable to Open Endpoint file" and exit status 0.
+// "\n ** ERROR ** Unable to Open Endpoint file" and exit status 4; a trial whose
+// endpoint file is missing or damaged has already failed its check before.
 //
 // wellCount is the number of WellSet entries (0..wellCount-1) in the trial.
 // Mode 1 statistics (min, mean, max travel time) take the particles of

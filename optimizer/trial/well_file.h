@@ -16,12 +16,12 @@ inline constexpr char kDesignListingName[] = "talve.wel";
 std::string statusLine(const TrialRequest& request);
 
 // Writes the status line of the request to the file at path (MESSAGE.DAT of a
-// job folder); ends the program (status 0) when it cannot be created.
+// job folder); ends the program (status 5) when it cannot be created.
 void writeStatusLineFile(const char* path, const TrialRequest& request);
 
 // Writes MESSAGE.DAT; with quietModels the line also goes to the console.
 // Polishing also writes its heading to the report and uses its own console
-// text. Ends the program (status 0) when MESSAGE.DAT cannot be created.
+// text. Ends the program (status 5) when MESSAGE.DAT cannot be created.
 void writeStatusFile(TalverinState& state, const TrialRequest& request);
 
 // Sums of the rates written for the WellSet entries of the file (extraction:
