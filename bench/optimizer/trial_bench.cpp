@@ -1,5 +1,5 @@
-// The optimizer's own work per trial: judging an endpoint file of a million
-// particles and writing a well file of ten thousand wells.
+// The optimizer's own work per trial: checking and judging an endpoint file of
+// a million particles and writing a well file of ten thousand wells.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 
 #include "common/file_handle.h"
 #include "optimizer/trial/evaluations.h"
+#include "optimizer/trial/trial_check.h"
 #include "optimizer/trial/well_file.h"
 
 namespace {
@@ -96,6 +97,25 @@ void BM_EvaluateFull(benchmark::State& bench) {
   std::remove("endpoint");
 }
 BENCHMARK(BM_EvaluateFull)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The check every trial gets before its judgement: a complete, sound record for
+// every particle.
+void BM_CheckEndpointFile(benchmark::State& bench) {
+  if (::chdir(benchDir().c_str()) != 0) {
+    bench.SkipWithError("no working folder");
+    return;
+  }
+  const TalverinState s = benchState();
+  const long long bytes = writeEndpointFile(s);
+  for (auto _ : bench) {
+    const std::string problem = endpointFileProblem("endpoint", s.particles.size());
+    if (!problem.empty()) bench.SkipWithError(problem.c_str());
+  }
+  bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * bytes);
+  bench.counters["particles"] = kParticles;
+  std::remove("endpoint");
+}
+BENCHMARK(BM_CheckEndpointFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_WriteWellFile(benchmark::State& bench) {
   if (::chdir(benchDir().c_str()) != 0) {

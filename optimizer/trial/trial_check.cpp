@@ -33,52 +33,53 @@ void removeModelFile(const std::string& folder, const std::string& name) {
   fs::remove(inFolder(folder, name), ignored);
 }
 
-bool isWhole(const std::string& text, long long& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+
+// Whole token [begin, end) read as a whole number.
+bool isWhole(const char* begin, const char* end) {
+  char* stop = nullptr;
   errno = 0;
-  value = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
+  std::strtoll(begin, &stop, 10);
+  return errno == 0 && stop == end && begin != end;
 }
 
-bool isReal(std::string text, double& value) {
-  if (text.empty()) return false;
+// Whole token [begin, end) read as a number, Fortran's D exponent included.
+bool isReal(const char* begin, const char* end, double& value) {
+  if (begin == end) return false;
+  char* stop = nullptr;
+  value = std::strtod(begin, &stop);
+  if (stop == end) return true;
+  std::string text(begin, end);
   for (char& c : text) {
-    if (c == 'd' || c == 'D') c = 'E';  // Fortran's double-precision exponent
+    if (c == 'd' || c == 'D') c = 'E';
   }
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return *end == '\0';
+  value = std::strtod(text.c_str(), &stop);
+  return *stop == '\0';
 }
 
-// What is wrong with one record line, or "".
+// What is wrong with one record line, or "". Fields are parsed in place: the
+// check runs on every trial's endpoint file.
 std::string recordProblem(const std::string& line) {
-  std::string fields[9];
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (count < 9) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ',' ||
-                               line[i] == '\r'))
-      ++i;
-    if (i >= line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',' &&
-           line[i] != '\r')
-      ++i;
-    fields[count++] = line.substr(start, i - start);
-  }
-  if (count < 9) return "it holds " + std::to_string(count) + " of the 9 leading fields";
-  for (std::size_t k = 0; k < 4; ++k) {
-    long long whole = 0;
-    if (!isWhole(fields[k], whole)) return "field " + std::to_string(k + 1) + " '" + fields[k] +
-                                           "' is not a whole number";
-  }
-  for (std::size_t k = 4; k < 9; ++k) {
+  const char* at = line.c_str();
+  const char* const last = at + line.size();
+  for (int k = 0; k < 9; ++k) {
+    while (at < last && isSeparator(*at)) ++at;
+    if (at >= last) return "it holds " + std::to_string(k) + " of the 9 leading fields";
+    const char* begin = at;
+    while (at < last && !isSeparator(*at)) ++at;
+    if (k < 4) {
+      if (!isWhole(begin, at))
+        return "field " + std::to_string(k + 1) + " '" + std::string(begin, at) +
+               "' is not a whole number";
+      continue;
+    }
     double real = 0.0;
-    if (!isReal(fields[k], real)) return "field " + std::to_string(k + 1) + " '" + fields[k] +
-                                         "' is not a number";
+    if (!isReal(begin, at, real))
+      return "field " + std::to_string(k + 1) + " '" + std::string(begin, at) +
+             "' is not a number";
     if (k == 8 && !(std::isfinite(real) && real >= 0.0))
-      return "its travel time '" + fields[k] + "' is not a finite time of 0 or more";
+      return "its travel time '" + std::string(begin, at) +
+             "' is not a finite time of 0 or more";
   }
   return "";
 }

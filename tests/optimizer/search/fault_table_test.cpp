@@ -70,7 +70,7 @@ std::vector<FaultCase> faultCases() {
        Results::Same},
       {"tracker_garbage_once", "", "fault mptalve 2 garbage\n", 0,
        "\n ** The ranking trial of candidate 1 failed: record 1 of the endpoint file is damaged: "
-       "it holds 5 of the 9 leading fields" + retry,
+       "field 1 'GARBAGE' is not a whole number" + retry,
        Results::Same},
       {"tracker_empty_once", "", "fault mptalve 2 empty\n", 0,
        "\n ** The ranking trial of candidate 1 failed: the endpoint file holds 0 of 6 particles" +

@@ -334,7 +334,7 @@ int runTracking(const Config& c) {
   std::FILE* f = std::fopen("endpoint", "w");
   if (f == nullptr) return 1;
   if (fault == "garbage") {
-    std::fputs("\x7f\x01 GARBAGE %%% 12 ab\nzz\n", f);
+    std::fputs("GARBAGE %%% 12 ab\nzz\n", f);
     std::fclose(f);
     return 0;
   }
