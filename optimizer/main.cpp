@@ -13,6 +13,7 @@
 #include "optimizer/mode1/search.h"
 #include "optimizer/mode2/pattern_search.h"
 #include "optimizer/input/exit_status.h"
+#include "optimizer/report/write_failure.h"
 
 int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(argc, argv, std::getenv("TALVERIN_JOBS"));
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   state.trialPolicy = line.trials;
   try {
     const SetupResult setup = runSetup(state);
-    if (!setup.proceed) return setup.exitCode;
+    if (!setup.proceed) return closeRunFiles(state, setup.exitCode);
   } catch (const std::bad_alloc&) {
     std::printf("\n ** ERROR ** Not enough memory for the lists of the control file");
     return 1;
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   if (line.improve.enabled && state.settings.mode == 2) {
     std::printf("\n ** ERROR ** --improve works with Mode 1 searches only; this control file "
                 "sets Mode 2\n");
-    return kExitBadInput;
+    return closeRunFiles(state, kExitBadInput);
   }
   // The candidate list as given: the search marks the candidates it removes.
   const std::vector<CandidateWell> candidates = state.candidates;
@@ -49,13 +50,16 @@ int main(int argc, char** argv) {
                       : makeSerialRunner(programs);
   if (state.settings.mode == 2) {
     const SearchOutcome outcome = runMode2Search(state, programs, *ranking);
-    if (!outcome.finished) return outcome.exitCode;
-    return runMode2Final(state, outcome.wellCount, outcome.iteration, programs);
+    if (!outcome.finished) return closeRunFiles(state, outcome.exitCode);
+    return closeRunFiles(state,
+                         runMode2Final(state, outcome.wellCount, outcome.iteration, programs));
   }
   const SearchOutcome outcome = runMode1Search(state, programs, *ranking);
-  if (!outcome.finished) return outcome.exitCode;
+  // Every ending closes the report and the summary checked: a failed write
+  // there turns the status into 5.
+  if (!outcome.finished) return closeRunFiles(state, outcome.exitCode);
   const int status = runMode1Final(state, outcome.wellCount, programs);
-  if (!line.improve.enabled || status != 0) return status;
-  return runImprovementStage(state, outcome.wellCount, candidates, line.improve, *ranking,
-                             programs);
+  if (!line.improve.enabled || status != 0) return closeRunFiles(state, status);
+  return closeRunFiles(state, runImprovementStage(state, outcome.wellCount, candidates,
+                                                  line.improve, *ranking, programs));
 }

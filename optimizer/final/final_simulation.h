@@ -7,8 +7,10 @@
 //     TVSummary.plt row; travel-time fill -1.0;
 //   B (Mode 1 without polishing): travel-time fill dryCellValue;
 //   C (Mode 2): its own closing report first; travel-time fill dryCellValue.
-// Each returns the program's exit status (0); the well-file and endpoint
-// errors end the program inside the trial machinery, also with status 0.
+// Each returns the program's exit status: 0, or 5 when talverin.out (form A)
+// or ttime.ddn could not be written. Errors of the trial machinery (well file,
+// endpoint file) and failed writes of the other outputs end the program where
+// they happen.
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
 

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "common/atomic_file.h"
+#include "optimizer/report/write_failure.h"
+
 std::string headFileName(const std::string& drawdownFileName) {
   const std::size_t dot = drawdownFileName.find(".d");
   if (dot == std::string::npos) return drawdownFileName + "hds";
@@ -10,12 +13,21 @@ std::string headFileName(const std::string& drawdownFileName) {
   return drawdownFileName.substr(0, tail) + "hds" + drawdownFileName.substr(tail + 3);
 }
 
+namespace {
+
+// A model that did not write the file leaves no copy; one that did must be
+// kept.
+void moveModelOutput(const TalverinState& state, const std::string& source,
+                     const std::string& target) {
+  std::remove(target.c_str());
+  if (moveFile(source, target) == MoveResult::Failed) stopOnWriteFailure(state, target.c_str());
+}
+
+}  // namespace
+
 void moveModelOutputs(const TalverinState& state, const std::string& headTarget,
                       const std::string& drawdownTarget) {
   const std::string& drawdown = state.settings.drawdownFileName;
-  const std::string head = headFileName(drawdown);
-  std::remove(headTarget.c_str());
-  std::rename(head.c_str(), headTarget.c_str());
-  std::remove(drawdownTarget.c_str());
-  std::rename(drawdown.c_str(), drawdownTarget.c_str());
+  moveModelOutput(state, headFileName(drawdown), headTarget);
+  moveModelOutput(state, drawdown, drawdownTarget);
 }

@@ -14,7 +14,8 @@
 // search's own and are not written here.
 //
 // A well file (or talve.wel) that cannot be created ends the program with
-// "\n ** ERROR ** Unable to Open Well File" and exit status 0.
+// "\n ** ERROR ** Unable to Open Well File" and exit status 5; so does a failed
+// write of talve.wel, with "\n ** ERROR ** Unable to write talve.wel".
 #include <string>
 
 #include "common/file_handle.h"
