@@ -12,6 +12,8 @@
 //     captures nothing.
 // Lines of one well (same row and column) count as one well with their summed
 // rate. Each run appends "<program>: <status line>" to standin.log.
+// A file-size limit that a test puts on talverin (its soft limit) is lifted
+// here: the model programs stand for programs of their own.
 //
 // standin.dat, one keyword per line:
 //   wellfile NAME | ddnfile NAME | headfile NAME | grid ROWS COLUMNS LAYERS
@@ -24,6 +26,7 @@
 //   sleepfor C SECONDS    (mptalve sleeps that long when the last well is in column C)
 //   particle ROW COLUMN LAYER   (one per particle, in particle order)
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -239,6 +242,11 @@ int runTracking(const Config& c) {
 }  // namespace
 
 int main(int, char** argv) {
+  rlimit size{};
+  if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != size.rlim_max) {
+    size.rlim_cur = size.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &size);
+  }
   const Config c = readConfig();
   if (!c.pidLog.empty()) {
     std::ofstream log(c.pidLog, std::ios::app);
