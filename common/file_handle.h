@@ -22,12 +22,15 @@ struct FileHandle {
     return *this;
   }
 
-  // Returns false when the stream had a write error or fclose failed.
+  // Returns false when the stream had a write error or fclose failed. The
+  // error flag counts too: a write that failed before fclose leaves nothing
+  // for fclose to report.
   bool close() {
     if (file == nullptr) return true;
+    const bool clean = std::ferror(file) == 0;
     const int rc = std::fclose(file);
     file = nullptr;
-    return rc == 0;
+    return clean && rc == 0;
   }
   std::FILE* get() const { return file; }
   explicit operator bool() const { return file != nullptr; }

@@ -9,11 +9,12 @@
 #include "optimizer/final/final_stage.h"
 #include "optimizer/improve/improve_stage.h"
 #include "optimizer/input/command_line.h"
+#include "optimizer/input/exit_status.h"
 #include "optimizer/input/setup.h"
 #include "optimizer/mode1/search.h"
 #include "optimizer/mode2/pattern_search.h"
 #include "optimizer/report/trial_counts.h"
-#include "optimizer/input/exit_status.h"
+#include "optimizer/report/write_failure.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   state.trialPolicy = line.trials;
   try {
     const SetupResult setup = runSetup(state);
-    if (!setup.proceed) return setup.exitCode;
+    if (!setup.proceed) return closeRunFiles(state, setup.exitCode);
   } catch (const std::bad_alloc&) {
     std::printf("\n ** ERROR ** Not enough memory for the lists of the control file");
     return 1;
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   if (line.improve.enabled && state.settings.mode == 2) {
     std::printf("\n ** ERROR ** --improve works with Mode 1 searches only; this control file "
                 "sets Mode 2\n");
-    return kExitBadInput;
+    return closeRunFiles(state, kExitBadInput);
   }
   // The candidate list as given: the search marks the candidates it removes.
   const std::vector<CandidateWell> candidates = state.candidates;
@@ -77,8 +78,12 @@ int main(int argc, char** argv) {
       line.slurm      ? makeSlurmRunner(programs, line.jobs)
       : line.jobs > 1 ? makeLocalParallelRunner(programs, line.jobs)
                       : makeSerialRunner(programs);
-  const int status = runSearchAndStages(state, line, candidates, programs, *ranking);
-  if (status == kExitDone) removeFinishedSearch();
+  // Every ending closes the report and the summary checked: a failed write
+  // there turns the status into 5. The mark of a finished search goes only
+  // when the run has ended well.
+  const int searched = runSearchAndStages(state, line, candidates, programs, *ranking);
   writeTrialCounts(state);
+  const int status = closeRunFiles(state, searched);
+  if (status == kExitDone) removeFinishedSearch();
   return status;
 }

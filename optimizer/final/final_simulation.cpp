@@ -11,6 +11,7 @@
 #include "optimizer/outputs/summary_plot.h"
 #include "optimizer/outputs/travel_time_file.h"
 #include "optimizer/report/report_output.h"
+#include "optimizer/report/write_failure.h"
 #include "optimizer/search/search_common.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/evaluations.h"
@@ -44,7 +45,7 @@ int runFinalPolished(TalverinState& state, int wellCount, const ModelPrograms& p
   writeWellList(state, wells);
   reportPrintf(state, "\n ***** Maximum travel time = %f", state.trialResult.maxTravelTime);
   std::printf("\n ***** Maximum travel time = %f", state.trialResult.maxTravelTime);
-  state.reportFile.close();
+  if (!closeReportChecked(state)) return kExitWriteFailed;
 
   runFinalTrial(state, TrialKind::Final, wells, programs);
   FileHandle endpoint = evaluateFull(state, wells, FullEvaluation::FinalSimulation);

@@ -7,9 +7,10 @@
 //     TVSummary.plt row; travel-time fill -1.0;
 //   B (Mode 1 without polishing): travel-time fill dryCellValue;
 //   C (Mode 2): its own closing report first; travel-time fill dryCellValue.
-// Each returns the program's exit status: 0, or 5 when ttime.ddn cannot be
-// written; a failed final run ends the program inside the trial machinery
-// with status 4, a well file that cannot be written with status 5.
+// Each returns the program's exit status: 0, or 5 when talverin.out (form A)
+// or ttime.ddn could not be written. A failed final run ends the program
+// inside the trial machinery with status 4; a well file, and the writes of the
+// other outputs, that fail end it with status 5 where they happen.
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/model_runner.h"
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/atomic_file.h"
 #include "common/file_handle.h"
 #include "optimizer/improve/design.h"
 #include "optimizer/improve/design_judge.h"
@@ -12,6 +13,7 @@
 #include "optimizer/improve/rate_search.h"
 #include "optimizer/input/exit_status.h"
 #include "optimizer/outputs/model_output_copies.h"
+#include "optimizer/report/write_failure.h"
 #include "optimizer/trial/endpoint_reader.h"
 #include "optimizer/trial/trial_run.h"
 #include "optimizer/trial/well_file.h"
@@ -81,14 +83,15 @@ void improveByMoves(Stage& stage) {
   }
 }
 
+// Whole under a temporary name, then renamed: never a cut design file.
 bool writeDesignFile(TalverinState& state, const Design& design) {
-  FileHandle file(kImprovedDesignName, "w");
+  AtomicFile file(kImprovedDesignName, "w");
   if (!file) return false;
   TrialRequest request;
   request.kind = TrialKind::Improve;
   request.design = &design.wells;
   writeWellLines(file.get(), state, request, true);
-  return file.close();
+  return file.commit() == CommitResult::Done;
 }
 
 // One more run of the design in the working directory: its verdict, with the
@@ -177,8 +180,9 @@ int runImprovementStage(TalverinState& state, int wellCount,
                greedyCost, stage.bestCost, percentLess(greedyCost, stage.bestCost));
   const bool designWritten = writeDesignFile(state, stage.best);
   if (!report.close() || !designWritten) {
-    std::printf("\n ** ERROR ** Unable to write %s\n",
-                designWritten ? kImproveReportName : kImprovedDesignName);
+    const char* failed = designWritten ? kImproveReportName : kImprovedDesignName;
+    std::printf("\n ** ERROR ** Unable to write %s\n", failed);
+    addWriteFailureToReport(state, failed);
     return kExitWriteFailed;
   }
   if (!acceptable(check)) {

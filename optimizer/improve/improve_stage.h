@@ -18,8 +18,9 @@ inline constexpr char kImprovedDrawdownName[] = "Improved.ddn";
 
 // wellCount: wells of the final design in the well set. candidates: the
 // candidate list as the control file gave it (the search marks the ones it
-// removed). Returns the program's exit status: 0, or 1 when the stage could
-// not write its report or design file.
+// removed). Returns the program's exit status: 0, or 5 when the stage could
+// not write its report or design file (named on the console and in
+// talverin.out). talve-improved.wel is written whole or not at all.
 int runImprovementStage(TalverinState& state, int wellCount,
                         const std::vector<CandidateWell>& candidates,
                         const ImproveSettings& settings, TrialBatchRunner& runner,

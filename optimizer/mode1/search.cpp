@@ -10,6 +10,7 @@
 #include "optimizer/outputs/iteration_outputs.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/report/report_output.h"
+#include "optimizer/report/write_failure.h"
 #include "optimizer/search/restart_file.h"
 #include "optimizer/search/search_common.h"
 #include "optimizer/trial/evaluations.h"
@@ -247,9 +248,9 @@ SearchOutcome runMode1Search(TalverinState& state, const ModelPrograms& programs
     const bool targetMet = maximiseFlowRate(state, search.rateMemory, count, programs);
     writeRestartMode1(state, count + 1);
     writeIterationOutputsMode1(state, count);
+    checkRunFiles(state);
 
     if (targetMet) return finished(state, count + 1);
-    if (state.reportFile) std::fflush(state.reportFile.get());
     search.count = count + 1;
     if (search.count >= s.maxWells) return wellLimit(state);
   }

@@ -8,6 +8,7 @@
 #include "optimizer/outputs/iteration_outputs.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/report/report_output.h"
+#include "optimizer/report/write_failure.h"
 #include "optimizer/search/restart_file.h"
 #include "optimizer/trial/evaluations.h"
 #include "optimizer/trial/trial_result.h"
@@ -199,9 +200,9 @@ SearchOutcome runMode2Search(TalverinState& state, const ModelPrograms& programs
     writeIterationOutputsMode2(state, search.iteration, wells, stage2.extractionTotal,
                                stage2.injectionTotal);
     writeRestartMode2(state, search.iteration + 1);
+    checkRunFiles(state);
 
     if (stage2.success) return SearchOutcome{true, wells, 0, search.iteration};
-    if (state.reportFile) std::fflush(state.reportFile.get());
     ++search.iteration;
     if (search.iteration >= s.maxWells) return wellLimit(state);
   }

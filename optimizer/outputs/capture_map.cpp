@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "common/file_handle.h"
+#include "common/atomic_file.h"
+#include "optimizer/report/write_failure.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ int particlesInLayer(const TalverinState& state, int layer) {
 
 bool writeCaptureMap(const TalverinState& state, const char* fileName, int layer,
                      MapHeader header) {
-  FileHandle map(fileName, "w");
+  AtomicFile map(fileName, "w");
   if (!map) return false;
   std::FILE* out = map.get();
   std::fprintf(out, header == MapHeader::EndsLine ? "  0  %d\n" : "  0  %d",
@@ -29,7 +30,7 @@ bool writeCaptureMap(const TalverinState& state, const char* fileName, int layer
     std::fprintf(out, "  %f  %f  0.0  %f  ", p.x - 0.25 * size, p.y - 0.5 * size, size);
     std::fputs(p.satisfied == 1 ? "2\n#\n" : "4\nO\n", out);
   }
-  return true;
+  return commitOutput(state, map);
 }
 
 void fillCaptureStatusGrid(TalverinState& state, int layer) {

@@ -9,8 +9,9 @@ enum class MapHeader {
   RunsOnToFirst  // "  0  N", the first particle follows on the same line (Mode 2)
 };
 
-// Creates the map of one layer. False when the file cannot be created; then
-// nothing is written.
+// Creates the map of one layer, whole under a temporary name and then renamed.
+// False when the file cannot be created; then nothing is written under its
+// name. A failed write ends the program with status 5.
 bool writeCaptureMap(const TalverinState& state, const char* fileName, int layer,
                      MapHeader header);
 

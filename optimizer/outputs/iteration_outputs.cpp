@@ -1,12 +1,14 @@
 #include "optimizer/outputs/iteration_outputs.h"
 
 #include <cstdio>
+#include <optional>
 
-#include "common/file_handle.h"
+#include "common/atomic_file.h"
 #include "common/save_record.h"
 #include "optimizer/outputs/capture_map.h"
 #include "optimizer/outputs/model_output_copies.h"
 #include "optimizer/outputs/summary_plot.h"
+#include "optimizer/report/write_failure.h"
 #include "optimizer/trial/trial_result.h"
 
 namespace {
@@ -44,9 +46,10 @@ void writeIterationOutputsMode1(TalverinState& state, int count) {
   const int wells = wellsInSet(state.wellSet, count + 1);
   const int iterationNumber = count + 1;
 
-  FileHandle status;
+  std::optional<AtomicFile> status;
   if (state.settings.formatLevel >= 26) {
-    status = FileHandle(numberedName("CaptureIteration%d.hds", iterationNumber).c_str(), "wb");
+    status.emplace(numberedName("CaptureIteration%d.hds", iterationNumber), "wb");
+    if (!*status) status.reset();
   }
   for (int layer = 1; layer <= state.grid.layers; ++layer) {
     const std::string mapName = numberedName("Iteration%d_layer%d.map", iterationNumber, layer);
@@ -56,11 +59,11 @@ void writeIterationOutputsMode1(TalverinState& state, int count) {
     }
     if (status) {
       fillCaptureStatusGrid(state, layer);
-      writeSaveRecord(status.get(), captureStatusHeader(state, layer),
+      writeSaveRecord(status->get(), captureStatusHeader(state, layer),
                       state.captureStatusGrid.data());
     }
   }
-  status.close();
+  if (status) commitOutput(state, *status);
 
   moveIterationOutputs(state, iterationNumber);
 

@@ -2,7 +2,9 @@
 // What every search iteration leaves behind: capture maps per layer, the
 // capture-status file, per-iteration copies of the model's head and drawdown
 // files, a TVSummary.plt row and a TalveSummary.out block. All describe the
-// last evaluated trial of the iteration.
+// last evaluated trial of the iteration. The files are written whole under a
+// temporary name and then renamed (TalveSummary.out grows in place); a failed
+// write ends the program with status 5.
 #include <string>
 
 #include "optimizer/input/talverin_state.h"

@@ -2,12 +2,24 @@
 
 #include <cstdio>
 
+#include "common/atomic_file.h"
+#include "optimizer/report/write_failure.h"
+
+namespace {
+
+// A model that did not write the file leaves no copy; one that did must be
+// kept.
+void moveModelOutput(const TalverinState& state, const std::string& source,
+                     const std::string& target) {
+  std::remove(target.c_str());
+  if (moveFile(source, target) == MoveResult::Failed) stopOnWriteFailure(state, target.c_str());
+}
+
+}  // namespace
+
 void moveModelOutputs(const TalverinState& state, const std::string& headTarget,
                       const std::string& drawdownTarget) {
   const std::string& drawdown = state.settings.drawdownFileName;
-  const std::string head = headFileName(drawdown);
-  std::remove(headTarget.c_str());
-  std::rename(head.c_str(), headTarget.c_str());
-  std::remove(drawdownTarget.c_str());
-  std::rename(drawdown.c_str(), drawdownTarget.c_str());
+  moveModelOutput(state, headFileName(drawdown), headTarget);
+  moveModelOutput(state, drawdown, drawdownTarget);
 }

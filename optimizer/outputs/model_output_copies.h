@@ -8,6 +8,7 @@
 #include "optimizer/trial/trial_check.h"  // headFileName
 
 // Removes each target, then renames the model's head file and drawdown file to
-// them. Failures are ignored: a copy is then missing or stale.
+// them (copying across file systems). A file the model did not write leaves no
+// copy; one that cannot be moved ends the program with status 5.
 void moveModelOutputs(const TalverinState& state, const std::string& headTarget,
                       const std::string& drawdownTarget);

@@ -1,7 +1,9 @@
 #pragma once
 // TVSummary.plt: comma-separated text for plotting the search, a header when
 // the file is created and then one row per iteration (and, after polishing,
-// one for the final run).
+// one for the final run). Each row rewrites the file whole under a temporary
+// name, after the rows before it, and renames it; a failed write ends the
+// program with status 5.
 #include "optimizer/input/talverin_state.h"
 
 inline constexpr char kSummaryPlotName[] = "TVSummary.plt";

@@ -2,8 +2,9 @@
 
 #include <cfloat>
 
-#include "common/file_handle.h"
+#include "common/atomic_file.h"
 #include "common/save_record.h"
+#include "optimizer/report/write_failure.h"
 #include "optimizer/trial/endpoint_reader.h"
 
 namespace {
@@ -25,7 +26,7 @@ float narrowed(double value) {
 }  // namespace
 
 bool writeTravelTimeFile(TalverinState& state, std::FILE* endpoint, double fillValue) {
-  FileHandle file(kTravelTimeFileName, "wb");
+  AtomicFile file(kTravelTimeFileName, "wb");
   if (!file) return false;
   const int rows = state.grid.rows > 0 ? state.grid.rows : 0;
   const int columns = state.grid.columns > 0 ? state.grid.columns : 0;
@@ -54,5 +55,5 @@ bool writeTravelTimeFile(TalverinState& state, std::FILE* endpoint, double fillV
     }
     writeSaveRecord(file.get(), travelTimeHeader(state, layer), state.captureStatusGrid.data());
   }
-  return true;
+  return commitOutput(state, file);
 }

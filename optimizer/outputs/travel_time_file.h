@@ -10,5 +10,7 @@ inline constexpr char kTravelTimeFileName[] = "ttime.ddn";
 
 // Reads the endpoint file once per layer from where it stands, rewinding it
 // after each pass; records whose start cell lies outside the grid are
-// skipped. False when ttime.ddn cannot be created (nothing is read then).
+// skipped. Written whole under a temporary name, then renamed. False when
+// ttime.ddn cannot be created (nothing is read then when the temporary cannot
+// be); a failed write ends the program with status 5.
 bool writeTravelTimeFile(TalverinState& state, std::FILE* endpoint, double fillValue);

@@ -4,6 +4,7 @@
 
 #include "optimizer/input/exit_status.h"
 #include "optimizer/report/report_output.h"
+#include "optimizer/report/write_failure.h"
 
 void writeSearchStart(TalverinState& state) {
   reportPrintf(state, "\n\n=====================================================\n");
@@ -60,7 +61,7 @@ void writeWellList(TalverinState& state, int wellCount) {
 
 SearchOutcome stopSearch(TalverinState& state, int exitCode) {
   std::fflush(nullptr);
-  state.reportFile.close();
+  if (!closeReportChecked(state)) exitCode = kExitWriteFailed;
   return SearchOutcome{false, 0, exitCode, 0};
 }
 

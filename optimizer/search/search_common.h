@@ -44,7 +44,7 @@ void writeRateStageHeading(TalverinState& state);
 void writeSimulationHeading(TalverinState& state, int number);
 
 // Ends a search without a solution: flushes every stream and closes
-// talverin.out.
+// talverin.out; exit status 5 instead when a write to it failed.
 SearchOutcome stopSearch(TalverinState& state, int exitCode);
 
 // "*** Out of Wells ***" to talverin.out; exit status 3.

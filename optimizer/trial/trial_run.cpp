@@ -93,10 +93,7 @@ void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {
 }
 
 OpenTrial beginTrial(TalverinState& state, const TrialRequest& request) {
-  if (isFinalTrial(request.kind)) {
-    FileHandle listing = createWellFile(kDesignListingName);
-    writeWellLines(listing.get(), state, request, true);
-  }
+  if (isFinalTrial(request.kind)) writeDesignListing(state, request);
   writeStatusFile(state, request);
   OpenTrial trial;
   trial.request = request;

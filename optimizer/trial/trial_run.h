@@ -14,7 +14,8 @@
 // search's own and are not written here.
 //
 // A well file (or talve.wel) that cannot be created ends the program with
-// "\n ** ERROR ** Unable to Open Well File" and exit status 5.
+// "\n ** ERROR ** Unable to Open Well File" and exit status 5; so does a failed
+// write of talve.wel, with "\n ** ERROR ** Unable to write talve.wel".
 //
 // Before every run the trial's output files are removed, and after it they are
 // checked (trial_check.h). A failed trial runs again up to the policy's

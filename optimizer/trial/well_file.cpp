@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/atomic_file.h"
 #include "common/file_handle.h"
 #include "common/number_writers.h"
 #include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
 #include "optimizer/report/report_output.h"
+#include "optimizer/report/write_failure.h"
 
 namespace {
 
@@ -231,6 +233,13 @@ void writeStatusFile(TalverinState& state, const TrialRequest& request) {
     return;
   }
   if (state.settings.quietModels != 0) std::fputs(line.c_str(), stdout);
+}
+
+void writeDesignListing(TalverinState& state, const TrialRequest& request) {
+  AtomicFile listing(kDesignListingName, "w");
+  if (!listing) stopWithMessage(kWellFileOpenError, kExitWriteFailed);
+  writeWellLines(listing.get(), state, request, true);
+  if (!commitOutput(state, listing)) stopWithMessage(kWellFileOpenError, kExitWriteFailed);
 }
 
 int wellLineCount(const TalverinState& state, const TrialRequest& request, bool designListing) {

@@ -11,6 +11,7 @@
 
 inline constexpr char kStatusFileName[] = "MESSAGE.DAT";
 inline constexpr char kDesignListingName[] = "talve.wel";
+inline constexpr char kWellFileOpenError[] = "\n ** ERROR ** Unable to Open Well File";
 
 // The status line of the request's kind, newline included.
 std::string statusLine(const TrialRequest& request);
@@ -23,6 +24,12 @@ void writeStatusLineFile(const char* path, const TrialRequest& request);
 // Polishing also writes its heading to the report and uses its own console
 // text. Ends the program (status 5) when MESSAGE.DAT cannot be created.
 void writeStatusFile(TalverinState& state, const TrialRequest& request);
+
+// talve.wel, the design listing of a final trial: written whole under a
+// temporary name, then renamed. One that cannot be created ends the program
+// with kWellFileOpenError, a failed write with "Unable to write talve.wel";
+// both with status 5.
+void writeDesignListing(TalverinState& state, const TrialRequest& request);
 
 // Sums of the rates written for the WellSet entries of the file (extraction:
 // rates below 0, injection: rates above 0).

@@ -12,6 +12,8 @@
 //     captures nothing.
 // Lines of one well (same row and column) count as one well with their summed
 // rate. Each run appends "<program>: <status line>" to standin.log.
+// A file-size limit that a test puts on talverin (its soft limit) is lifted
+// here: the model programs stand for programs of their own.
 //
 // standin.dat, one keyword per line:
 //   wellfile NAME | ddnfile NAME | headfile NAME | grid ROWS COLUMNS LAYERS
@@ -37,6 +39,7 @@
 // negative, empty (mptalve: an endpoint file of that kind, exit 0).
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -369,6 +372,11 @@ int runTracking(const Config& c) {
 }  // namespace
 
 int main(int, char** argv) {
+  rlimit size{};
+  if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != size.rlim_max) {
+    size.rlim_cur = size.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &size);
+  }
   const Config c = readConfig();
   if (!c.pidLog.empty()) {
     std::ofstream log(c.pidLog, std::ios::app);
