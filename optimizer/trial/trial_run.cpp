@@ -81,8 +81,11 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial, const ModelProg
 
   ++state.trialCount;
   const bool quiet = state.settings.quietModels != 0;
-  outcome.flowStatus = runModelProgram(programs.flow, quiet);
-  outcome.trackingStatus = runModelProgram(programs.tracking, quiet);
+  const TrialProgramsRun run =
+      runTrialPrograms(programs, quiet, state.trialPolicy.timeoutSeconds);
+  outcome.flowStatus = run.flowStatus;
+  outcome.trackingStatus = run.trackingStatus;
+  outcome.timedOut = run.timedOut;
   reportExitStatuses(request.kind, outcome.flowStatus, outcome.trackingStatus);
   return outcome;
 }

@@ -22,6 +22,7 @@
 //   pidlog PATH           (both append their process id there when they start)
 //   runninglog PATH       (mptalve appends "+" when it starts and "-" when it ends)
 //   sleepfor C SECONDS    (mptalve sleeps that long when the last well is in column C)
+//   flowsleepfor C SECONDS  (talvemod sleeps that long when the last well is in column C)
 //   particle ROW COLUMN LAYER   (one per particle, in particle order)
 #include <fcntl.h>
 #include <time.h>
@@ -71,6 +72,7 @@ struct Config {
   std::string pidLog;
   std::string runningLog;
   std::vector<std::pair<int, double>> sleepFor;  // column, seconds
+  std::vector<std::pair<int, double>> flowSleepFor;
   std::vector<Cell> particles;
 };
 
@@ -97,10 +99,10 @@ Config readConfig() {
     else if (key == "failcolumn") words >> c.failColumn;
     else if (key == "pidlog") words >> c.pidLog;
     else if (key == "runninglog") words >> c.runningLog;
-    else if (key == "sleepfor") {
+    else if (key == "sleepfor" || key == "flowsleepfor") {
       std::pair<int, double> rule;
       words >> rule.first >> rule.second;
-      c.sleepFor.push_back(rule);
+      (key == "sleepfor" ? c.sleepFor : c.flowSleepFor).push_back(rule);
     }
     else if (key == "particle") {
       Cell p;
@@ -172,6 +174,10 @@ void writeLayers(const Config& c, const std::vector<Well>& wells, const std::str
 int runFlow(const Config& c) {
   logRun("talvemod");
   const std::vector<Well> wells = readWells(c.wellFile);
+  for (const auto& [column, seconds] : c.flowSleepFor) {
+    if (!wells.empty() && wells.back().cell.column == column)
+      ::usleep(static_cast<useconds_t>(seconds * 1e6));
+  }
   writeLayers(c, wells, c.drawdownFile, kDrawdownLabel);
   writeLayers(c, wells, c.headFile, kHeadLabel);
   if (c.failColumn != 0 && !wells.empty() && wells.back().cell.column == c.failColumn) return 3;
