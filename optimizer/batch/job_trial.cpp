@@ -30,11 +30,22 @@ InterruptWatch::InterruptWatch() {
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a waiting waitpid or sleep returns at once
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &previous[i]);
+  for (int i = 0; i < 4; ++i) {
+    sigaction(kSignals[i], nullptr, &previous[i]);
+    if (previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 InterruptWatch::~InterruptWatch() {
-  for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+  for (int i = 0; i < 4; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+}
+
+void resetWatchedSignals() {
+  for (int s : InterruptWatch::kSignals) {
+    struct sigaction current {};
+    sigaction(s, nullptr, &current);
+    if (current.sa_handler == onInterrupt) std::signal(s, SIG_DFL);
+  }
 }
 
 int pendingInterrupt() { return gInterrupt; }
@@ -74,7 +85,8 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request,
 
 void clearJobTrialOutputs(const TalverinState& state, const std::string& folder) {
   std::error_code ignored;
-  for (const char* name : {kJobConsoleFile, kJobFlowStatusFile, kJobTrackingStatusFile}) {
+  for (const char* name :
+       {kJobConsoleFile, kJobFlowStatusFile, kJobTrackingStatusFile, kJobTimedOutFile}) {
     fs::remove(folder + "/" + name, ignored);
   }
   removeTrialOutputs(state, folder);
@@ -84,6 +96,22 @@ TrialCheck checkJobTrial(const TalverinState& state, const TrialRequest& request
                          const std::string& folder) {
   return checkTrial(state, request.kind, readStatusFile(folder + "/" + kJobFlowStatusFile),
                     readStatusFile(folder + "/" + kJobTrackingStatusFile), folder);
+}
+
+void recordTrialTimeout(const std::string& folder, const ModelPrograms& programs,
+                        double timeoutSeconds) {
+  std::string program;
+  for (const auto& [file, name] : {std::pair{kJobFlowStatusFile, &programs.flow},
+                                   std::pair{kJobTrackingStatusFile, &programs.tracking}}) {
+    if (readStatusFile(folder + "/" + file) == -1) {
+      std::ofstream(folder + "/" + file) << kTimedOutStatus << "\n";
+      program = *name;
+      break;
+    }
+  }
+  if (program.empty()) return;  // both had ended
+  std::ofstream(folder + "/" + kJobConsoleFile, std::ios::app | std::ios::binary)
+      << timeoutMessage(program, timeoutSeconds);
 }
 
 void replayJobTrial(const TrialRequest& request, const std::string& folder, bool quiet) {

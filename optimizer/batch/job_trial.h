@@ -9,19 +9,23 @@
 
 #include "optimizer/input/talverin_state.h"
 #include "optimizer/trial/trial_check.h"
+#include "optimizer/trial/model_runner.h"
 #include "optimizer/trial/trial_kind.h"
 
 // Files the programs' runner leaves in a job folder (never brought back).
 inline constexpr char kJobConsoleFile[] = ".talverin_console";
 inline constexpr char kJobFlowStatusFile[] = ".talverin_flow";
 inline constexpr char kJobTrackingStatusFile[] = ".talverin_tracking";
+// Left by a Slurm task whose trial was stopped at the trial timeout.
+inline constexpr char kJobTimedOutFile[] = ".talverin_timed_out";
 
-// While a batch runs, Ctrl-C (or quit, or terminate) is noted rather than
-// acted on at once: the trials run out of talverin's reach (own process
-// groups, or a scheduler), and the runner must stop them itself first.
+// While a batch runs, Ctrl-C (or quit, terminate, hangup) is noted rather
+// than acted on at once: the trials run out of talverin's reach (own process
+// groups, or a scheduler), and the runner must stop them itself first. A
+// signal ignored when the watch starts (nohup) stays ignored.
 struct InterruptWatch {
-  struct sigaction previous[3] {};
-  static constexpr int kSignals[3] = {SIGINT, SIGQUIT, SIGTERM};
+  struct sigaction previous[4] {};
+  static constexpr int kSignals[4] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
   InterruptWatch();
   ~InterruptWatch();
@@ -34,6 +38,11 @@ int pendingInterrupt();
 
 // Ends the program by the noted signal, as it would have ended unwatched.
 [[noreturn]] void endByPendingInterrupt();
+
+// In a child before exec: the watched signals back to their default, so
+// that a stop sent to the child's group before exec is not merely noted.
+// Ignored ones stay ignored.
+void resetWatchedSignals();
 
 // The whole file, empty when it cannot be read.
 std::string readWholeFile(const std::string& path);
@@ -55,6 +64,13 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request, const st
 // the files it left there.
 TrialCheck checkJobTrial(const TalverinState& state, const TrialRequest& request,
                          const std::string& folder);
+
+// The trial in the folder was stopped at the trial timeout: the program then
+// running (the first without a status file) gets kTimedOutStatus, and its
+// timeout message is added to the trial's console text, as a serial run
+// prints it.
+void recordTrialTimeout(const std::string& folder, const ModelPrograms& programs,
+                        double timeoutSeconds);
 
 // The trial's console text as a serial run prints it: the status line (quiet
 // mode), the programs' text kept in the job folder, then the messages for the

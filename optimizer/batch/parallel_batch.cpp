@@ -3,13 +3,17 @@
 // trial has been replayed to the console and judged, in request order.
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "optimizer/batch/job_folders.h"
 #include "optimizer/batch/job_trial.h"
@@ -22,6 +26,8 @@
 namespace {
 
 using RunningTrials = std::map<pid_t, std::pair<std::size_t, int>>;  // pid -> (request, job)
+using Clock = std::chrono::steady_clock;
+using Deadlines = std::map<pid_t, Clock::time_point>;  // pid -> end of its trial timeout
 
 // The runs of the batch being judged, for stopping them when a judgement
 // ends the program.
@@ -29,8 +35,9 @@ RunningTrials* gRunning = nullptr;
 
 // Ends every run still going, with all its programs.
 void stopRunning(RunningTrials& running) {
-  for (const auto& [pid, unused] : running) ::kill(-pid, SIGTERM);
-  for (const auto& [pid, unused] : running) ::waitpid(pid, nullptr, 0);
+  std::vector<pid_t> leaders;
+  for (const auto& [pid, unused] : running) leaders.push_back(pid);
+  stopProcessGroups(leaders, SIGTERM);
   running.clear();
 }
 
@@ -67,6 +74,8 @@ class LocalParallelRunner final : public TrialBatchRunner {
     const bool quiet = state.settings.quietModels != 0;
     const std::string flow = modelCommandLine(programs_.flow, quiet);
     const std::string tracking = modelCommandLine(programs_.tracking, quiet);
+    const double timeout = state.trialPolicy.timeoutSeconds;
+    Deadlines deadlines;  // empty without a trial timeout
 
     std::vector<int> freeJobs;
     for (int k = jobs_ - 1; k >= 0; --k) freeJobs.push_back(k);
@@ -84,6 +93,10 @@ class LocalParallelRunner final : public TrialBatchRunner {
         const pid_t pid = launch(folders_.folders[static_cast<std::size_t>(job)], flow, tracking,
                                  quiet);
         running[pid] = {next, job};
+        if (timeout > 0.0) {
+          deadlines[pid] = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(timeout));
+        }
         jobOf.push_back(job);
         ++next;
       }
@@ -98,7 +111,11 @@ class LocalParallelRunner final : public TrialBatchRunner {
           clearJobTrialOutputs(state, folder);
           const pid_t pid = launch(folder, flow, tracking, quiet);
           running[pid] = {judged, jobOf[judged]};
-          waitForRun(pid, running, done);
+          if (timeout > 0.0) {
+            deadlines[pid] = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(timeout));
+          }
+          waitForRetry(pid, running, deadlines, timeout, done);
           // As a serial retry shows it: the programs' text, no second status line.
           replayJobTrial(requests[judged], folder, false);
           check = checkJobTrial(state, requests[judged], folder);
@@ -121,7 +138,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       if (running.empty() || (!freeJobs.empty() && next < requests.size())) continue;
 
       int status = 0;
-      const pid_t pid = ::waitpid(-1, &status, 0);
+      const pid_t pid = waitForRun(running, deadlines, timeout, status);
       if (pendingInterrupt() != 0) stopEverything(running);
       if (pid < 0) {
         if (errno == EINTR) continue;
@@ -131,6 +148,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       if (it == running.end()) continue;
       done[it->second.first] = true;
       running.erase(it);
+      deadlines.erase(pid);
     }
     if (pendingInterrupt() != 0) stopEverything(running);
     bringBackWrittenFiles(folders_, jobOf.back());
@@ -152,7 +170,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setpgid(0, 0);
-      for (int s : InterruptWatch::kSignals) std::signal(s, SIG_DFL);
+      resetWatchedSignals();
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -161,12 +179,14 @@ class LocalParallelRunner final : public TrialBatchRunner {
     return pid;
   }
 
-  // Until the run of pid ends; runs that end meanwhile are marked done.
-  void waitForRun(pid_t pid, RunningTrials& running, std::vector<bool>& done) {
+  // Until the run of pid (a retry) ends; runs that end meanwhile are marked
+  // done.
+  void waitForRetry(pid_t pid, RunningTrials& running, Deadlines& deadlines, double timeout,
+                    std::vector<bool>& done) {
     for (;;) {
       if (pendingInterrupt() != 0) stopEverything(running);
       int status = 0;
-      const pid_t ended = ::waitpid(-1, &status, 0);
+      const pid_t ended = waitForRun(running, deadlines, timeout, status);
       if (pendingInterrupt() != 0) stopEverything(running);
       if (ended < 0) {
         if (errno == EINTR) continue;
@@ -176,7 +196,43 @@ class LocalParallelRunner final : public TrialBatchRunner {
       if (it == running.end()) continue;
       if (ended != pid) done[it->second.first] = true;
       running.erase(it);
+      deadlines.erase(ended);
       if (ended == pid) return;
+    }
+  }
+
+  // The next run to end, as waitpid(-1) gives it. With a trial timeout the
+  // wait is polled, and a run past its deadline is stopped and given
+  // instead, its folder showing the program stopped. -1 with EINTR when an
+  // interrupt was noted.
+  pid_t waitForRun(const RunningTrials& running, const Deadlines& deadlines, double timeout,
+                   int& status) {
+    if (deadlines.empty()) return ::waitpid(-1, &status, 0);
+    double interval = 0.001;
+    for (;;) {
+      const pid_t pid = ::waitpid(-1, &status, WNOHANG);
+      if (pid != 0) return pid;
+      if (pendingInterrupt() != 0) {
+        errno = EINTR;
+        return -1;
+      }
+      const auto now = Clock::now();
+      auto nearest = Clock::time_point::max();
+      for (const auto& [run, deadline] : deadlines) {
+        if (deadline <= now) {
+          stopProcessGroups({run}, SIGTERM);
+          const int job = running.at(run).second;
+          recordTrialTimeout(folders_.folders[static_cast<std::size_t>(job)], programs_, timeout);
+          return run;
+        }
+        nearest = std::min(nearest, deadline);
+      }
+      const double wait =
+          std::min(interval, std::chrono::duration<double>(nearest - now).count());
+      timespec pause{};
+      pause.tv_nsec = static_cast<long>(wait * 1e9);
+      ::nanosleep(&pause, nullptr);  // a noted interrupt cuts it short
+      interval = std::min(interval * 2.0, 0.02);
     }
   }
 

@@ -46,11 +46,21 @@ constexpr char kOptionsVariable[] = "TALVERIN_SBATCH_OPTIONS";
 // further; it never writes the done file. Slurm may end the flow program
 // before the shell hears of the stop, so a flow program ended by SIGTERM
 // (143) also means the task is being stopped.
+//
+// With a trial timeout, timeout(1) runs both programs as one trial, so that
+// the limit covers the trial as in the other runners, and stops the trial's
+// whole process group (SIGKILL 5 s after SIGTERM) on the node itself, to the
+// second. Slurm's own time limit (--time) would count whole minutes, take
+// the site's own --time from TALVERIN_SBATCH_OPTIONS away, and show the
+// trial as cancelled rather than timed out. The task marks a timed-out
+// trial (status 124) and talverin records the stopped program after the
+// array, as the local runner does; any other stop is recorded by the task.
 constexpr char kTaskScript[] =
     "#!/bin/sh\n"
     "# Written by talverin: array task K runs one ranking trial in the job\n"
     "# folder jobK of this folder. Arguments: flow program, tracking program,\n"
-    "# 1 when their console output is not kept.\n"
+    "# 1 when their console output is not kept, and the trial timeout in\n"
+    "# seconds when there is one.\n"
     "stopped=\n"
     "trap 'stopped=1' TERM INT\n"
     "cd \"job${SLURM_ARRAY_TASK_ID}\" || exit 1\n"
@@ -58,6 +68,23 @@ constexpr char kTaskScript[] =
     "out=.talverin_console\n"
     "[ \"$3\" = 1 ] && out=/dev/null\n"
     ": >.talverin_console\n"
+    "if [ -n \"$4\" ]; then\n"
+    "  timeout --kill-after=5 \"$4\" sh -c '\"$1\" >>\"$3\"; s=$?; echo $s >.talverin_flow;"
+    " [ $s -eq 143 ] && exit 143; \"$2\" >>\"$3\"; echo $? >.talverin_tracking'"
+    " sh \"$1\" \"$2\" \"$out\"\n"
+    "  status=$?\n"
+    "  [ -n \"$stopped\" ] && status=143\n"
+    "  if [ $status -eq 124 ]; then\n"
+    "    : >.talverin_timed_out\n"
+    "  elif [ $status -ne 0 ]; then\n"
+    "    # The program stopped is the first without a status.\n"
+    "    if [ ! -f .talverin_flow ]; then echo $status >.talverin_flow\n"
+    "    elif [ ! -f .talverin_tracking ]; then echo $status >.talverin_tracking; fi\n"
+    "  fi\n"
+    "  [ $status -eq 143 ] && exit 143\n"
+    "  : >.talverin_done\n"
+    "  exit 0\n"
+    "fi\n"
     "\"$1\" >>\"$out\"\n"
     "status=$?\n"
     "echo $status >.talverin_flow\n"
@@ -138,7 +165,7 @@ CommandResult runCommand(const std::vector<std::string>& args, const std::string
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setpgid(0, 0);  // the terminal's Ctrl-C is talverin's to handle
-    for (int s : InterruptWatch::kSignals) std::signal(s, SIG_DFL);
+    resetWatchedSignals();
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -203,6 +230,7 @@ class SlurmRunner final : public TrialBatchRunner {
   void runBatch(TalverinState& state, const std::vector<TrialRequest>& requests,
                 const TrialJudge& judge) override {
     if (requests.empty()) return;
+    timeoutSeconds_ = state.trialPolicy.timeoutSeconds;
     const std::size_t folderCount = std::min(requests.size(), kMaxArrayTasks);
     InterruptWatch watch;  // a Ctrl-C while the site is copied leaves no copy behind
     std::string message;
@@ -255,6 +283,11 @@ class SlurmRunner final : public TrialBatchRunner {
     args.push_back(programWord(programs_.flow));
     args.push_back(programWord(programs_.tracking));
     args.push_back(quiet ? "1" : "0");
+    if (timeoutSeconds_ > 0.0) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.3f", timeoutSeconds_);
+      args.push_back(seconds);
+    }
     return args;
   }
 
@@ -314,9 +347,22 @@ class SlurmRunner final : public TrialBatchRunner {
     return fs::exists(folders_.folders[k] + "/" + kDoneFile);
   }
 
+  // Until the array has ended (waitForTasks); then the trials stopped at the
+  // trial timeout show the program stopped, as serially.
+  // Folders firstFolder .. firstFolder + count - 1.
+  void waitForArray(const std::string& jobId, std::size_t count, std::size_t firstFolder = 0) {
+    waitForTasks(jobId, count, firstFolder);
+    if (timeoutSeconds_ <= 0.0) return;
+    for (std::size_t k = firstFolder; k < firstFolder + count; ++k) {
+      if (fs::exists(folders_.folders[k] + "/" + kJobTimedOutFile)) {
+        recordTrialTimeout(folders_.folders[k], programs_, timeoutSeconds_);
+      }
+    }
+  }
+
   // Until every task has left its done file, or Slurm shows none of the
   // array's tasks left (cancelled and failed tasks leave no done file).
-  void waitForArray(const std::string& jobId, std::size_t count, std::size_t firstFolder = 0) {
+  void waitForTasks(const std::string& jobId, std::size_t count, std::size_t firstFolder = 0) {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto lastQuery = start;
@@ -397,6 +443,7 @@ class SlurmRunner final : public TrialBatchRunner {
   std::vector<std::string> options_;
   JobFolders folders_;
   bool squeueWarned_ = false;
+  double timeoutSeconds_ = 0.0;  // of the batch being run
 };
 
 }  // namespace

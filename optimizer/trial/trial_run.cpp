@@ -120,8 +120,11 @@ TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial, const ModelProg
   const bool quiet = state.settings.quietModels != 0;
   for (int attempt = 0;; ++attempt) {
     removeTrialOutputs(state, ".");
-    outcome.flowStatus = runModelProgram(programs.flow, quiet);
-    outcome.trackingStatus = runModelProgram(programs.tracking, quiet);
+    const TrialProgramsRun run =
+        runTrialPrograms(programs, quiet, state.trialPolicy.timeoutSeconds);
+    outcome.flowStatus = run.flowStatus;
+    outcome.trackingStatus = run.trackingStatus;
+    outcome.timedOut = run.timedOut;
     reportExitStatuses(request.kind, outcome.flowStatus, outcome.trackingStatus);
     outcome.check =
         checkTrial(state, request.kind, outcome.flowStatus, outcome.trackingStatus, ".");

@@ -9,7 +9,10 @@
 //   - non-zero exit statuses on the console: Candidate reports both programs
 //     ("\n Error Running MODFLOW (%d)", "\n Error Running MODPATH (%d)");
 //     Rate, Polish, Final and LockOutMode2 report MODPATH only
-//     ("Error running MODPATH (%d)"); the other kinds report nothing.
+//     ("Error running MODPATH (%d)"); the other kinds report nothing;
+//   - before those, for a program stopped at the trial timeout, its message
+//     ("\n ** talvemod.exe ran longer than the trial timeout (N s) and was
+//     stopped", model_runner.h), whatever the kind.
 // Headings such as "Finding Particles Not Captured" or "Simulation %d" are the
 // search's own and are not written here.
 //
@@ -33,6 +36,7 @@
 struct TrialOutcome {
   int flowStatus = 0;      // exit status of MODFLOW
   int trackingStatus = 0;  // exit status of MODPATH
+  bool timedOut = false;   // a program was stopped at the trial timeout
   int wellLines = 0;       // well lines in the well file
   // Sums of the set wells' rates in the well file: below 0 and above 0.
   double extractionTotal = 0.0;
@@ -53,7 +57,8 @@ struct OpenTrial {
 OpenTrial beginTrial(TalverinState& state, const TrialRequest& request);
 
 // Writes the well lines with the rates as they are now, closes the file and
-// runs both programs. Rate kinds set capturedCount of every set well written
+// runs both programs, within the trial timeout of state.trialPolicy (see
+// runTrialPrograms). Rate kinds set capturedCount of every set well written
 // to 0.
 TrialOutcome finishTrial(TalverinState& state, OpenTrial& trial,
                          const ModelPrograms& programs = ModelPrograms{});

@@ -24,6 +24,7 @@
 //   pidlog PATH           (both append their process id there when they start)
 //   runninglog PATH       (mptalve appends "+" when it starts and "-" when it ends)
 //   sleepfor C SECONDS    (mptalve sleeps that long when the last well is in column C)
+//   flowsleepfor C SECONDS  (talvemod sleeps that long when the last well is in column C)
 //   particle ROW COLUMN LAYER   (one per particle, in particle order)
 //   fault PROGRAM N KIND  (the N-th run of PROGRAM, talvemod or mptalve, misbehaves)
 //   faultfrom PROGRAM N KIND   (every run from the N-th on misbehaves)
@@ -88,6 +89,7 @@ struct Config {
   std::string pidLog;
   std::string runningLog;
   std::vector<std::pair<int, double>> sleepFor;  // column, seconds
+  std::vector<std::pair<int, double>> flowSleepFor;
   std::vector<Cell> particles;
   struct Fault {
     std::string program;
@@ -125,10 +127,10 @@ Config readConfig() {
     else if (key == "failcolumn") words >> c.failColumn;
     else if (key == "pidlog") words >> c.pidLog;
     else if (key == "runninglog") words >> c.runningLog;
-    else if (key == "sleepfor") {
+    else if (key == "sleepfor" || key == "flowsleepfor") {
       std::pair<int, double> rule;
       words >> rule.first >> rule.second;
-      c.sleepFor.push_back(rule);
+      (key == "sleepfor" ? c.sleepFor : c.flowSleepFor).push_back(rule);
     }
     else if (key == "fault" || key == "faultfrom") {
       Config::Fault f;
@@ -287,6 +289,10 @@ int runFlow(const Config& c) {
   if (fault == "exit1") return 1;
   if (fault == "silent") return 0;
   const std::vector<Well> wells = readWells(c.wellFile);
+  for (const auto& [column, seconds] : c.flowSleepFor) {
+    if (!wells.empty() && wells.back().cell.column == column)
+      ::usleep(static_cast<useconds_t>(seconds * 1e6));
+  }
   writeLayers(c, wells, c.drawdownFile, kDrawdownLabel);
   writeLayers(c, wells, c.headFile, kHeadLabel);
   if (c.failColumn != 0 && !wells.empty() && wells.back().cell.column == c.failColumn) return 3;

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "optimizer/trial/evaluations.h"
 #include "optimizer/trial/model_runner.h"
@@ -295,6 +297,142 @@ TEST(ModelRunner, InterruptedProgramStopsTheOptimizer) {
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGINT);
+}
+
+// Alive and not merely a zombie that nobody reaps.
+bool isRunning(pid_t pid) {
+  if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+  const std::string stat = readFileText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+// The process id a script wrote into the file, waiting up to 30 s for it.
+pid_t waitForPidFile(const std::string& path) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string text = readFileText(path);
+    if (!text.empty() && text.back() == '\n') return static_cast<pid_t>(std::stol(text));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+// The child's wait status; a child still running after a minute is killed
+// and the test fails.
+int waitBounded(pid_t child) {
+  int status = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ADD_FAILURE() << "the optimizer did not end within a minute";
+  return status;
+}
+
+TEST(TrialRun, ProgramsPastTheTrialTimeoutAreStopped) {
+  // Each script records its call; program.pid names the process that must
+  // be gone once the trial has been stopped.
+  struct Case {
+    const char* name;
+    const char* flow;
+    const char* tracking;
+    double limit;
+    int flowStatus;
+    int trackingStatus;
+    bool timedOut;
+    const char* calls;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"within_the_limit", "exit 0", "exit 2", 30.0, 0, 2, false, "talvemod\nmptalve\n",
+       "\n Error Running MODPATH (2)"},
+      {"flow_stopped_tracker_never_started", "echo $$ > program.pid\nexec sleep 300", "exit 0", 1.0,
+       124, -1, true, "talvemod\n",
+       "\n ** talvemod.exe ran longer than the trial timeout (1 s) and was stopped"
+       "\n Error Running MODFLOW (124)\n Error Running MODPATH (-1)"},
+      // Each program alone stays within the limit; both together do not.
+      {"limit_covers_both_programs", "sleep 1", "echo $$ > program.pid\nexec sleep 1", 1.5, 0, 124,
+       true, "talvemod\nmptalve\n",
+       "\n ** mptalve.exe ran longer than the trial timeout (1.5 s) and was stopped"
+       "\n Error Running MODPATH (124)"},
+      {"program_started_by_the_program_stopped_too",
+       "sleep 300 &\necho $! > program.pid\nwait", "exit 0", 1.0, 124, -1, true, "talvemod\n",
+       "\n ** talvemod.exe ran longer than the trial timeout (1 s) and was stopped"
+       "\n Error Running MODFLOW (124)\n Error Running MODPATH (-1)"},
+      // SIGTERM ignored: SIGKILL after the grace period.
+      {"terminate_ignored", "trap '' TERM\nsleep 300 &\necho $! > program.pid\nwait", "exit 0",
+       1.0, 124, -1, true, "talvemod\n",
+       "\n ** talvemod.exe ran longer than the trial timeout (1 s) and was stopped"
+       "\n Error Running MODFLOW (124)\n Error Running MODPATH (-1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string flow = std::string("#!/bin/sh\necho talvemod >> calls.log\n") + c.flow;
+    const std::string tracking = std::string("#!/bin/sh\necho mptalve >> calls.log\n") + c.tracking;
+    writeScript("talvemod.exe", (flow + "\n").c_str());
+    writeScript("mptalve.exe", (tracking + "\n").c_str());
+    TalverinState s = standInState();
+    s.trialPolicy.timeoutSeconds = c.limit;
+    s.candidates = {CandidateWell{}};
+    TrialRequest request;
+    request.kind = TrialKind::Candidate;
+    request.candidate = 0;
+    TrialOutcome outcome;
+    const std::string console = captureStdout([&] { outcome = runTrial(s, request); });
+    EXPECT_EQ(outcome.flowStatus, c.flowStatus);
+    EXPECT_EQ(outcome.trackingStatus, c.trackingStatus);
+    EXPECT_EQ(outcome.timedOut, c.timedOut);
+    EXPECT_EQ(readFileText("calls.log"), c.calls);
+    EXPECT_EQ(console, c.console);
+    if (fileExists("program.pid")) {
+      const pid_t program = waitForPidFile("program.pid");
+      EXPECT_FALSE(isRunning(program)) << "program " << program << " still runs";
+      if (isRunning(program)) ::kill(program, SIGKILL);
+    }
+  }
+}
+
+TEST(ModelRunner, StopSignalEndsTheOptimizerByItAfterStoppingTheProgram) {
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    ScratchDir dir;
+    writeScript("talvemod.exe", "#!/bin/sh\necho $$ > program.pid\nexec sleep 300\n");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      runModelProgram("talvemod.exe", false);
+      ::_exit(0);
+    }
+    const pid_t program = waitForPidFile("program.pid");
+    ASSERT_GT(program, 0) << "the program did not start";
+    ::kill(pid, signal);
+    const int status = waitBounded(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_FALSE(isRunning(program));
+    if (isRunning(program)) ::kill(program, SIGKILL);
+  }
+}
+
+TEST(ModelRunner, IgnoredHangupLeavesTheProgramRunning) {
+  // As under nohup: the hangup changes nothing.
+  ScratchDir dir;
+  writeScript("talvemod.exe", "#!/bin/sh\necho $$ > program.pid\nsleep 1\nexit 5\n");
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    std::signal(SIGHUP, SIG_IGN);
+    ::_exit(runModelProgram("talvemod.exe", false));
+  }
+  ASSERT_GT(waitForPidFile("program.pid"), 0) << "the program did not start";
+  ::kill(pid, SIGHUP);
+  const int status = waitBounded(pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 5);
 }
 
 }  // namespace
