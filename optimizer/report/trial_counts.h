@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/file_handle.h"
 #include "optimizer/input/talverin_state.h"
+#include "optimizer/report/report_output.h"
 
 inline void writeTrialCounts(TalverinState& state) {
   if (state.failedTrials == 0 && state.retriedTrials == 0 && state.nonconvergedAccepted == 0)
@@ -17,11 +17,5 @@ inline void writeTrialCounts(TalverinState& state) {
       " runs repeated after a failure, " + std::to_string(state.nonconvergedAccepted) +
       " judged although the flow solution did not converge\n";
   std::fputs(text.c_str(), stdout);
-  // The report may already be closed (the final stage closes it).
-  if (state.reportFile) {
-    std::fputs(text.c_str(), state.reportFile.get());
-  } else {
-    FileHandle report("talverin.out", "a");
-    if (report) std::fputs(text.c_str(), report.get());
-  }
+  reportAlways(state, text.c_str());
 }

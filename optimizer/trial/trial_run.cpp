@@ -29,7 +29,7 @@ void reportRetry(TalverinState& state, const TrialRequest& request, const TrialC
                            "; running it again (retry " + std::to_string(retry) + " of " +
                            std::to_string(state.trialPolicy.retries) + ")";
   std::fputs(line.c_str(), stdout);
-  reportPrintf(state, "%s", line.c_str());
+  reportAlways(state, line.c_str());
 }
 
 void reportAcceptedNonconvergence(TalverinState& state, const TrialRequest& request) {
@@ -37,7 +37,7 @@ void reportAcceptedNonconvergence(TalverinState& state, const TrialRequest& requ
   const std::string line = "\n ** WARNING ** The flow solution of the " + trialName(request) +
                            " did not converge; judged as it is (--accept-nonconverged)";
   std::fputs(line.c_str(), stdout);
-  reportPrintf(state, "%s", line.c_str());
+  reportAlways(state, line.c_str());
 }
 
 void stopOnFailedTrial(TalverinState& state, const TrialRequest& request,
@@ -52,13 +52,7 @@ void stopOnFailedTrial(TalverinState& state, const TrialRequest& request,
   if (isFinalTrial(request.kind) && state.settings.wellFileName != kDesignListingName) {
     std::remove(kDesignListingName);
   }
-  if (state.reportFile) {
-    reportPrintf(state, "%s", line.c_str());
-  } else {
-    // The final stage closes the report before its run.
-    FileHandle report("talverin.out", "a");
-    if (report) std::fputs(line.c_str(), report.get());
-  }
+  reportAlways(state, line.c_str());
   stopWithMessage(line.c_str(), kExitTrialFailed);
 }
 
@@ -68,7 +62,7 @@ void reportFailedRanking(TalverinState& state, const TrialRequest& request,
   const std::string line = "\n ** The " + trialName(request) + " failed: " + check.cause +
                            "; passed over in this ranking";
   std::fputs(line.c_str(), stdout);
-  reportPrintf(state, "%s", line.c_str());
+  reportAlways(state, line.c_str());
 }
 
 void reportExitStatuses(TrialKind kind, int flowStatus, int trackingStatus) {

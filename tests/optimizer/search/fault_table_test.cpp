@@ -87,6 +87,12 @@ std::vector<FaultCase> faultCases() {
        "\n ** The ranking trial of candidate 1 failed: record 1 of the endpoint file is damaged: "
        "its travel time '-1.0' is not a finite time of 0 or more" + retry,
        Results::Same},
+      // Run 31: the final run (10 runs in iteration 1, 8 in 2, 7 in 3, then
+      // five polishing runs). talverin.out is closed by then: the retry line
+      // is added at its end.
+      {"final_run_fails_once", "", "fault talvemod 31 exit1\n", 0,
+       "\n ** The final run failed: talvemod.exe ended with exit status 1" + retry,
+       Results::Same},
       {"rate_trial_always_short", "", "faultwhen mptalve Well:_2_-_Stage_2 short\n", 4,
        "\n ** ERROR ** The rate trial 1 of well 2 failed in all 3 attempts: the endpoint file "
        "holds 3 of 6 particles\n ** The run stops; tv.rst holds the search as it stood after "
