@@ -258,6 +258,7 @@ TEST(FinalStage, PolishedFinalWithAShortEndpointFile) {
   installStandIns();
   writeFileText("limit", "4\n");  // the record of particle 5 is missing
   writeFileText("TVSummary.plt", "rows of the search\n");
+  writeFileText("talverin.out", "report of the search\n");  // closed before the final run
   TalverinState s = finalState(1);
   const ChildResult child = runInChild([&] { std::exit(runMode1Final(s, 1, ModelPrograms{})); });
   EXPECT_EQ(child.exitCode, 4);
@@ -265,7 +266,15 @@ TEST(FinalStage, PolishedFinalWithAShortEndpointFile) {
       "\n ** ERROR ** The final run failed in all 3 attempts: the endpoint file holds 4 of 5 "
       "particles\n";
   EXPECT_NE(child.console.find(message), std::string::npos) << child.console;
-  EXPECT_NE(readFileText("talverin.out").find(message), std::string::npos);
+  // The report was closed: the retries and the stop are added at its end.
+  const std::string retry =
+      "\n ** The final run failed: the endpoint file holds 4 of 5 particles; running it again "
+      "(retry ";
+  EXPECT_EQ(readFileText("talverin.out"),
+            "report of the search\n" + retry + "1 of 2)" + retry + "2 of 2)" +
+                message.substr(0, message.size() - 1) +
+                "\n ** The run stops; tv.rst holds the search as it stood after its last "
+                "completed iteration\n");
   EXPECT_EQ(child.console.find("only 4 of 5 particle records"), std::string::npos);
   EXPECT_FALSE(fileExists("Final_layer3.map"));
   EXPECT_FALSE(fileExists("ttime.ddn"));
