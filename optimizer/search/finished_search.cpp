@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,6 +14,13 @@
 namespace {
 
 constexpr char kHeading[] = "talverin finished search";
+constexpr char kSummaryPlotName[] = "TVSummary.plt";
+
+long long summaryPlotBytes() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(kSummaryPlotName, error);
+  return error ? -1 : static_cast<long long>(size);
+}
 
 }  // namespace
 
@@ -22,9 +30,9 @@ void writeFinishedSearch(const TalverinState& state, int wellCount, int iteratio
   if (ok) {
     // Full precision: the final stage must start from the very numbers the
     // uninterrupted run has.
-    std::fprintf(out.get(), "%s\n%d %d %d\n%.17g %.17g %lld\n", kHeading, state.settings.mode,
-                 wellCount, iteration, state.iterationTotalRate,
-                 state.trialResult.maxTravelTime, state.trialCount);
+    std::fprintf(out.get(), "%s\n%d %d %d\n%.17g %.17g %lld %lld\n", kHeading,
+                 state.settings.mode, wellCount, iteration, state.iterationTotalRate,
+                 state.trialResult.maxTravelTime, state.trialCount, summaryPlotBytes());
     ok = std::fflush(out.get()) == 0 && std::ferror(out.get()) == 0 &&
          ::fsync(::fileno(out.get())) == 0;
     ok = out.close() && ok;
@@ -41,7 +49,7 @@ bool readFinishedSearch(const TalverinState& state, FinishedSearch& stage) {
   if (!std::getline(in, heading) || heading != kHeading) return false;
   FinishedSearch s;
   if (!(in >> s.mode >> s.wellCount >> s.iteration >> s.iterationTotalRate >> s.maxTravelTime >>
-        s.trialCount))
+        s.trialCount >> s.summaryBytes))
     return false;
   if (s.mode != state.settings.mode || s.wellCount < 0 || s.iteration < 0 || s.trialCount < 0)
     return false;
@@ -53,6 +61,12 @@ void restoreFinishedSearch(TalverinState& state, const FinishedSearch& stage) {
   state.iterationTotalRate = stage.iterationTotalRate;
   state.trialResult.maxTravelTime = stage.maxTravelTime;
   state.trialCount = stage.trialCount;
+  // A run stopped after the final stage had added its row.
+  if (stage.summaryBytes >= 0 && summaryPlotBytes() > stage.summaryBytes) {
+    std::error_code ignored;
+    std::filesystem::resize_file(kSummaryPlotName, static_cast<std::uintmax_t>(stage.summaryBytes),
+                                 ignored);
+  }
 }
 
 void removeFinishedSearch() {

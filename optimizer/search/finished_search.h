@@ -17,6 +17,9 @@ struct FinishedSearch {
   double iterationTotalRate = 0.0;
   double maxTravelTime = 0.0;
   long long trialCount = 0;
+  // Bytes of TVSummary.plt when the search ended (-1: none): the final stage
+  // adds its row after them, and a resumed run must not add it twice.
+  long long summaryBytes = -1;
 };
 
 // The search's numbers from state; the file is written whole, then renamed
@@ -26,7 +29,8 @@ void writeFinishedSearch(const TalverinState& state, int wellCount, int iteratio
 // True, with stage filled, when tv.stage is there, complete and of this mode.
 bool readFinishedSearch(const TalverinState& state, FinishedSearch& stage);
 
-// Puts the search's numbers back into state.
+// Puts the search's numbers back into state, and TVSummary.plt back to the
+// rows the search left.
 void restoreFinishedSearch(TalverinState& state, const FinishedSearch& stage);
 
 void removeFinishedSearch();

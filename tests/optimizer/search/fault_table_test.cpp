@@ -19,7 +19,8 @@ namespace {
 // trial, the report and the stand-in's own files are not results).
 bool isResult(const std::string& name) {
   static const std::regex pattern(
-      "talve\\.wel|ttime\\.ddn|TVSummary\\.plt|Final_layer[0-9]+\\.map|FinalTV\\.(hds|ddn)|"
+      "talve\\.wel|talve-improved\\.wel|Improved\\.(hds|ddn)|ttime\\.ddn|TVSummary\\.plt|"
+      "Final_layer[0-9]+\\.map|FinalTV\\.(hds|ddn)|"
       "Iteration[0-9]+(_layer[0-9]+\\.map|\\.hds|\\.ddn)|CaptureIteration[0-9]+\\.hds");
   return std::regex_match(name, pattern);
 }
@@ -209,23 +210,33 @@ TEST(FaultTable, FailureOnceInAJobFolderRunsAgainThere) {
   EXPECT_FALSE(parallel.files.count("talverin_jobs")) << "job folders left";
 }
 
-// Killed (SIGKILL) in polishing or in the final run, then run again with
-// restart set: the design and results are the uninterrupted run's, and the
-// mark of the finished search is gone.
+// Killed (SIGKILL) in polishing, in the final run or in the improvement
+// stage, then run again with restart set: the design and results (the
+// improved design, and TVSummary.plt with its final row once) are the
+// uninterrupted run's, and the mark of the finished search is gone.
 TEST(FaultTable, KilledAfterTheSearchResumesToTheSameDesign) {
-  for (const char* when : {"Polishing_Simulation_2", "Final"}) {
-    SCOPED_TRACE(when);
+  static const SearchFiles improved = searchWith("--improve", sixCandidates(), sixStandIn(""));
+  struct Case {
+    const char* when;
+    const char* arguments;
+    const SearchFiles& uninterrupted;
+  };
+  const Case cases[] = {{"Polishing_Simulation_2", "", undisturbed()},
+                        {"Final", "", undisturbed()},
+                        {"Improving_the_Design_-_Run_3", "--improve", improved}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.when);
     SearchSite site;
     Control control = sixCandidates();
     site.write("TALVERIN.DAT", control.text());
-    site.write("standin.dat", sixStandIn(std::string("killwhen ") + when + "\n"));
-    const SearchRun killed = site.run();
+    site.write("standin.dat", sixStandIn(std::string("killwhen ") + c.when + "\n"));
+    const SearchRun killed = site.run(c.arguments);
     EXPECT_EQ(killed.exitCode, 128 + 9);  // the shell's word for SIGKILL
     EXPECT_TRUE(site.exists("tv.stage"));
 
     control.settings = " 1 3 4 1 1.5 0.5 1 1 100.0 1 1 1 0";  // restart
     site.write("TALVERIN.DAT", control.text());
-    const SearchRun resumed = site.run();
+    const SearchRun resumed = site.run(c.arguments);
     EXPECT_EQ(resumed.exitCode, 0) << resumed.console;
     EXPECT_NE(resumed.console.find("Resuming after the search"), std::string::npos);
     // The stand-in's log holds both runs: the resumed one ran no search trial.
@@ -233,8 +244,9 @@ TEST(FaultTable, KilledAfterTheSearchResumesToTheSameDesign) {
     EXPECT_EQ(resumedRuns.find("Stage"), std::string::npos) << resumedRuns;
     EXPECT_EQ(resumedRuns.find("Locking"), std::string::npos) << resumedRuns;
     EXPECT_FALSE(site.exists("tv.stage"));
-    const std::map<std::string, std::string> expected = results(undisturbed().files);
+    const std::map<std::string, std::string> expected = results(c.uninterrupted.files);
     const std::map<std::string, std::string> got = results(outputFiles(site));
+    ASSERT_FALSE(expected.empty());
     for (const auto& [name, text] : expected) {
       const auto it = got.find(name);
       EXPECT_TRUE(it != got.end() && it->second == text) << name << " differs or is missing";
