@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "model_processes.h"
 #include "mode2_site.h"
 #include "serial_comparison.h"
 
@@ -179,23 +180,6 @@ int waitForChild(pid_t child) {
   return status;
 }
 
-std::vector<pid_t> loggedPids(const fs::path& log) {
-  std::ifstream in(log);
-  std::vector<pid_t> pids;
-  pid_t pid = 0;
-  while (in >> pid) pids.push_back(pid);
-  return pids;
-}
-
-// Waits (up to 30 s, Slurm included) until `count` model runs have started.
-bool waitForRuns(const fs::path& log, std::size_t count) {
-  for (int i = 0; i < 600; ++i) {
-    if (loggedPids(log).size() >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // Waits (up to 30 s) until a logged model run of `program` is going in job
 // folder `folder`.
 bool waitForRunIn(const fs::path& log, const std::string& folder, const std::string& program) {
@@ -218,15 +202,6 @@ bool waitForRunIn(const fs::path& log, const std::string& folder, const std::str
 std::string arrayJobOf(const std::string& name) {
   const std::string text = commandOutput("squeue --noheader --name=" + name + " --format=%F");
   return text.substr(0, text.find('\n'));
-}
-
-// Alive and not merely a zombie.
-bool isRunning(pid_t pid) {
-  if (kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
 TEST_F(ClusterSearch, CancelledTaskReportedAsAFailedTrial) {

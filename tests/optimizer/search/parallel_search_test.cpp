@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "model_processes.h"
 #include "serial_comparison.h"
 
 namespace fs = std::filesystem;
@@ -144,15 +145,6 @@ TEST(ParallelSearch, ClusterWithoutSbatchStopsBeforeTheFirstTrial) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_FALSE(site.exists("standin.log")) << "a trial ran";
   EXPECT_FALSE(site.exists("talverin_jobs"));
-}
-
-// Alive and not merely a zombie waiting for a parent that does not reap.
-bool isRunning(pid_t pid) {
-  if (kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
 }
 
 TEST(ParallelSearch, InterruptDuringBatchLeavesNoProcessAndNoJobFolder) {

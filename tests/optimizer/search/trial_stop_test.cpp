@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "model_processes.h"
 #include "serial_comparison.h"
 
 namespace fs = std::filesystem;
@@ -54,32 +55,6 @@ pid_t startTalverin(const SearchSite& site, const std::vector<std::string>& argu
     _exit(99);
   }
   return child;
-}
-
-// Alive and not merely a zombie that nobody reaps.
-bool isRunning(pid_t pid) {
-  if (kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
-}
-
-std::vector<pid_t> loggedPids(const fs::path& log) {
-  std::ifstream in(log);
-  std::vector<pid_t> pids;
-  pid_t pid = 0;
-  while (in >> pid) pids.push_back(pid);
-  return pids;
-}
-
-// Waits (up to 30 s) until `count` model runs have started.
-bool waitForRuns(const fs::path& log, std::size_t count) {
-  for (int i = 0; i < 600; ++i) {
-    if (loggedPids(log).size() >= count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 // The wait status of talverin; after two minutes it is killed, with the
