@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,11 +17,19 @@ namespace {
 // The files a finished run leaves for the user (scratch files of the last
 // trial, the report and the stand-in's own files are not results).
 bool isResult(const std::string& name) {
-  static const std::regex pattern(
-      "talve\\.wel|talve-improved\\.wel|Improved\\.(hds|ddn)|ttime\\.ddn|TVSummary\\.plt|"
-      "Final_layer[0-9]+\\.map|FinalTV\\.(hds|ddn)|"
-      "Iteration[0-9]+(_layer[0-9]+\\.map|\\.hds|\\.ddn)|CaptureIteration[0-9]+\\.hds");
-  return std::regex_match(name, pattern);
+  const auto startsWith = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  const auto endsWith = [&](const char* suffix) {
+    const std::size_t n = std::char_traits<char>::length(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+  };
+  for (const char* fixed : {"talve.wel", "talve-improved.wel", "Improved.hds", "Improved.ddn",
+                            "ttime.ddn", "TVSummary.plt", "FinalTV.hds", "FinalTV.ddn"}) {
+    if (name == fixed) return true;
+  }
+  if (name.find('/') != std::string::npos) return false;
+  if (startsWith("Final_layer") && endsWith(".map")) return true;
+  if (startsWith("CaptureIteration") && endsWith(".hds")) return true;
+  return startsWith("Iteration") && (endsWith(".map") || endsWith(".hds") || endsWith(".ddn"));
 }
 
 std::map<std::string, std::string> results(const std::map<std::string, std::string>& files) {
