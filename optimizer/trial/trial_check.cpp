@@ -1,6 +1,6 @@
 #include "optimizer/trial/trial_check.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -37,22 +37,24 @@ bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'
 
 // Whole token [begin, end) read as a whole number.
 bool isWhole(const char* begin, const char* end) {
-  char* stop = nullptr;
-  errno = 0;
-  std::strtoll(begin, &stop, 10);
-  return errno == 0 && stop == end && begin != end;
+  if (begin != end && *begin == '+') ++begin;
+  long long value = 0;
+  const std::from_chars_result r = std::from_chars(begin, end, value);
+  return r.ec == std::errc() && r.ptr == end;
 }
 
 // Whole token [begin, end) read as a number, Fortran's D exponent included.
 bool isReal(const char* begin, const char* end, double& value) {
   if (begin == end) return false;
-  char* stop = nullptr;
-  value = std::strtod(begin, &stop);
-  if (stop == end) return true;
+  const char* digits = begin != end && *begin == '+' ? begin + 1 : begin;
+  const std::from_chars_result r = std::from_chars(digits, end, value);
+  if (r.ec == std::errc() && r.ptr == end) return true;
+  // The slow way for what from_chars leaves: D exponents, out-of-range values.
   std::string text(begin, end);
   for (char& c : text) {
     if (c == 'd' || c == 'D') c = 'E';
   }
+  char* stop = nullptr;
   value = std::strtod(text.c_str(), &stop);
   return *stop == '\0';
 }
