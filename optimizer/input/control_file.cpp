@@ -195,7 +195,10 @@ void readFileNames(Reader& r) {
 
 // One potential or given well record: top, bottom, row, column, layer rates,
 // Qmin, Qmax, maximum drawdown, weight (and zone from 2.4 on). The screen is
-// checked before its rates are read so no rate lands outside the well's slots.
+// checked before its rates are read so no rate lands outside the well's slots,
+// and the slots grow with the rates the file holds: a screen of a huge layer
+// count (a grid of no rows passes the cell bound) must not claim memory that
+// the file never fills.
 SetupResult readWellRecord(Reader& r, const char* what, int position, CandidateWell& w) {
   w.topLayer = readInt(r);
   w.bottomLayer = readInt(r);
@@ -208,11 +211,15 @@ SetupResult readWellRecord(Reader& r, const char* what, int position, CandidateW
                                 "model layers 1 to %d",
                                 position, w.topLayer, w.bottomLayer, layers));
   const int screened = w.bottomLayer - w.topLayer + 1;
-  w.layerRates.assign(static_cast<std::size_t>(screened), 0.0);
+  w.layerRates.clear();
   w.rate = 0.0;
   for (int k = 0; k < screened; ++k) {
-    w.layerRates[static_cast<std::size_t>(k)] = readReal(r);
-    w.rate += w.layerRates[static_cast<std::size_t>(k)];
+    double rate = 0.0;
+    if (readRealField(r.in, 0, &rate) == FieldNone)
+      return refuse(r, std::string("\n ** ERROR ** ") + what +
+                           format(" %d: the control file ends inside its layer rates", position));
+    w.layerRates.push_back(rate);
+    w.rate += rate;
   }
   w.baseRate = w.rate;
   w.minRate = readReal(r);

@@ -97,6 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                     with(&Pieces::wells, " 1 0\n 2 3 3 4 -100 -50 -10 -500 2.0 1.0 1\n"), 2,
                     "\n ** ERROR ** Potential well 1: screen from layer 2 to layer 3 is outside "
                     "the model layers 1 to 2"},
+        // A grid of no rows passes the cell bound with any layer count: the
+        // screen's rates must be in the file, never claimed up front.
+        RefusalCase{"screen_of_two_billion_layers_runs_past_the_file",
+                    [] {
+                      Pieces p;
+                      p.grid = " 0 12 2147483647 -999.0\n";
+                      p.wells = " 1 0\n 1 2147483647 3 4 -100 -50 -10 -500 2.0 1.0 1\n";
+                      return p;
+                    }(),
+                    2,
+                    "\n ** ERROR ** Potential well 1: the control file ends inside its layer rates"},
         RefusalCase{"screen_upside_down",
                     with(&Pieces::wells, " 1 0\n 2 1 3 4 -100 -10 -500 2.0 1.0 1\n"), 2,
                     "\n ** ERROR ** Potential well 1: screen from layer 2 to layer 1 is outside "
