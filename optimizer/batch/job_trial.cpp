@@ -78,7 +78,7 @@ void prepareJobTrial(TalverinState& state, const TrialRequest& request,
   writeStatusLineFile((folder + "/" + kStatusFileName).c_str(), request);
   const std::string wellPath = folder + "/" + state.settings.wellFileName;
   FileHandle wellFile(wellPath.c_str(), "w");
-  if (!wellFile) stopWithMessage("\n ** ERROR ** Unable to Open Well File", kExitWriteFailed);
+  if (!wellFile) stopWithMessage(kWellFileOpenError, kExitWriteFailed);
   writeWellLines(wellFile.get(), state, request, false);
   ++state.trialCount;
 }

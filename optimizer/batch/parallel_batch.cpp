@@ -115,7 +115,9 @@ class LocalParallelRunner final : public TrialBatchRunner {
             deadlines[pid] = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                 std::chrono::duration<double>(timeout));
           }
-          waitForRetry(pid, running, deadlines, timeout, done);
+          // Runs that end meanwhile are marked done for their turn.
+          while (reapRun(running, deadlines, timeout, done) != pid) {
+          }
           // As a serial retry shows it: the programs' text, no second status line.
           replayJobTrial(requests[judged], folder, false);
           check = checkJobTrial(state, requests[judged], folder);
@@ -137,18 +139,7 @@ class LocalParallelRunner final : public TrialBatchRunner {
       // run fewer trials at once than it has folders.
       if (running.empty() || (!freeJobs.empty() && next < requests.size())) continue;
 
-      int status = 0;
-      const pid_t pid = waitForRun(running, deadlines, timeout, status);
-      if (pendingInterrupt() != 0) stopEverything(running);
-      if (pid < 0) {
-        if (errno == EINTR) continue;
-        stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", kExitTrialFailed);
-      }
-      const auto it = running.find(pid);
-      if (it == running.end()) continue;
-      done[it->second.first] = true;
-      running.erase(it);
-      deadlines.erase(pid);
+      reapRun(running, deadlines, timeout, done);
     }
     if (pendingInterrupt() != 0) stopEverything(running);
     bringBackWrittenFiles(folders_, jobOf.back());
@@ -179,26 +170,23 @@ class LocalParallelRunner final : public TrialBatchRunner {
     return pid;
   }
 
-  // Until the run of pid (a retry) ends; runs that end meanwhile are marked
-  // done.
-  void waitForRetry(pid_t pid, RunningTrials& running, Deadlines& deadlines, double timeout,
-                    std::vector<bool>& done) {
-    for (;;) {
-      if (pendingInterrupt() != 0) stopEverything(running);
-      int status = 0;
-      const pid_t ended = waitForRun(running, deadlines, timeout, status);
-      if (pendingInterrupt() != 0) stopEverything(running);
-      if (ended < 0) {
-        if (errno == EINTR) continue;
-        stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", kExitTrialFailed);
-      }
-      const auto it = running.find(ended);
-      if (it == running.end()) continue;
-      if (ended != pid) done[it->second.first] = true;
-      running.erase(it);
-      deadlines.erase(ended);
-      if (ended == pid) return;
+  // Waits for the next run to end and marks its trial done. The run's pid, or
+  // -1 when the wait was cut short or ended a process of no run of the batch.
+  pid_t reapRun(RunningTrials& running, Deadlines& deadlines, double timeout,
+                std::vector<bool>& done) {
+    int status = 0;
+    const pid_t pid = waitForRun(running, deadlines, timeout, status);
+    if (pendingInterrupt() != 0) stopEverything(running);
+    if (pid < 0) {
+      if (errno == EINTR) return -1;
+      stopWithMessage("\n ** ERROR ** Lost track of the model runs of a batch", kExitTrialFailed);
     }
+    const auto it = running.find(pid);
+    if (it == running.end()) return -1;
+    done[it->second.first] = true;
+    running.erase(it);
+    deadlines.erase(pid);
+    return pid;
   }
 
   // The next run to end, as waitpid(-1) gives it. With a trial timeout the

@@ -259,14 +259,10 @@ SearchOutcome runMode1Search(TalverinState& state, const ModelPrograms& programs
 SearchOutcome resumeMode1AfterSearch(TalverinState& state, const FinishedSearch& stage) {
   const int count = readRestartMode1(state);
   if (count != stage.wellCount)
-    stopWithMessage("\n ** ERROR ** tv.rst does not hold the design of the finished search "
-                    "that tv.stage marks",
-                    kExitRefused);
+    stopOnFinishedSearchMismatch();
   state.wellSet.used = count;
   restoreFinishedSearch(state, stage);
-  const char* line = "\n\n ** Resuming after the search: its design goes to the final stage";
-  std::fputs(line, stdout);
-  reportPrintf(state, "%s", line);
+  reportResumedSearch(state);
   writeFinishedReport(state, count, count);
   return SearchOutcome{true, count, 0, 0};
 }

@@ -216,12 +216,8 @@ SearchOutcome resumeMode2AfterSearch(TalverinState& state, const FinishedSearch&
   }
   const int completed = readRestartMode2(state);
   if (completed != stage.iteration + 1 || state.wellSet.used != stage.wellCount)
-    stopWithMessage("\n ** ERROR ** tv.rst does not hold the design of the finished search "
-                    "that tv.stage marks",
-                    kExitRefused);
+    stopOnFinishedSearchMismatch();
   restoreFinishedSearch(state, stage);
-  const char* line = "\n\n ** Resuming after the search: its design goes to the final stage";
-  std::fputs(line, stdout);
-  reportPrintf(state, "%s", line);
+  reportResumedSearch(state);
   return SearchOutcome{true, state.wellSet.used, 0, stage.iteration};
 }

@@ -20,7 +20,7 @@ __attribute__((format(printf, 2, 3))) inline void reportPrintf(TalverinState& st
 // A line that must reach talverin.out even after the final stage has closed
 // it (a failed trial, a retry, the closing count): then added at its end. A
 // run without talverin.out gets none.
-inline void reportAlways(TalverinState& state, const char* text) {
+inline void reportAlways(const TalverinState& state, const char* text) {
   if (state.reportFile) {
     std::fputs(text, state.reportFile.get());
     return;

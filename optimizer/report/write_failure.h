@@ -13,6 +13,7 @@
 #include "common/file_handle.h"
 #include "optimizer/input/exit_status.h"
 #include "optimizer/input/talverin_state.h"
+#include "optimizer/report/report_output.h"
 
 inline constexpr char kReportFileName[] = "talverin.out";
 inline constexpr char kRunSummaryName[] = "TalveSummary.out";
@@ -25,15 +26,7 @@ inline std::string writeFailureMessage(const char* fileName) {
 // report that the final stage has closed already is reopened at its end.
 inline void addWriteFailureToReport(const TalverinState& state, const char* fileName) {
   if (std::strcmp(fileName, kReportFileName) == 0) return;
-  const std::string message = writeFailureMessage(fileName);
-  if (state.reportFile) {
-    std::fputs(message.c_str(), state.reportFile.get());
-    return;
-  }
-  FileHandle report(kReportFileName, "r+");
-  if (report && std::fseek(report.get(), 0, SEEK_END) == 0) {
-    std::fputs(message.c_str(), report.get());
-  }
+  reportAlways(state, writeFailureMessage(fileName).c_str());
 }
 
 inline void reportWriteFailure(const TalverinState& state, const char* fileName) {

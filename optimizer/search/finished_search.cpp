@@ -10,6 +10,7 @@
 #include "common/file_handle.h"
 #include "optimizer/input/exit_status.h"
 #include "optimizer/report/console_stop.h"
+#include "optimizer/report/report_output.h"
 
 namespace {
 
@@ -72,4 +73,16 @@ void restoreFinishedSearch(TalverinState& state, const FinishedSearch& stage) {
 void removeFinishedSearch() {
   std::remove(kFinishedSearchName);
   std::remove(kFinishedSearchTempName);
+}
+
+void stopOnFinishedSearchMismatch() {
+  stopWithMessage("\n ** ERROR ** tv.rst does not hold the design of the finished search "
+                  "that tv.stage marks",
+                  kExitRefused);
+}
+
+void reportResumedSearch(TalverinState& state) {
+  const char* line = "\n\n ** Resuming after the search: its design goes to the final stage";
+  std::fputs(line, stdout);
+  reportPrintf(state, "%s", line);
 }

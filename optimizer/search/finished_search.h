@@ -34,3 +34,9 @@ bool readFinishedSearch(const TalverinState& state, FinishedSearch& stage);
 void restoreFinishedSearch(TalverinState& state, const FinishedSearch& stage);
 
 void removeFinishedSearch();
+
+// Ends the run (status 1) when tv.rst does not hold the design tv.stage marks.
+[[noreturn]] void stopOnFinishedSearchMismatch();
+
+// The line that says a run resumes after its search.
+void reportResumedSearch(TalverinState& state);

@@ -12,11 +12,10 @@
 
 namespace {
 
-constexpr char kWellFileError[] = "\n ** ERROR ** Unable to Open Well File";
 
 FileHandle createWellFile(const char* name) {
   FileHandle file(name, "w");
-  if (!file) stopWithMessage(kWellFileError, kExitWriteFailed);
+  if (!file) stopWithMessage(kWellFileOpenError, kExitWriteFailed);
   return file;
 }
 
